@@ -61,6 +61,10 @@ class Session : public Root {
   const ClientStamp& client_stamp() const { return client_stamp_; }
   void set_client_stamp(const ClientStamp& stamp) { client_stamp_ = stamp; }
 
+  std::uint32_t user_number() const { return user_number_; }
+  // Bit 4 of the post office flags, copied when the post office opened.
+  bool flag_c() const { return flag_c_ != 0; }
+
   // The paged file of dirvault; null while the post office is closed.
   RecordFile* PostOfficeFile() const { return post_office_file_; }
 
@@ -73,6 +77,8 @@ class Session : public Root {
   std::int16_t read_only_ = 1;
   std::int16_t receipt_flag_ = 1;
   std::int16_t usable_ = 1;
+  std::int16_t flag_c_ = 0;
+  std::uint32_t user_number_ = 0;
   ClientStamp client_stamp_;
   SessionErrorCallback error_callback_ = nullptr;
   ProgressCallback progress_callback_ = nullptr;
