@@ -53,6 +53,8 @@ class Session : public Root {
   int login_state() const { return login_state_; }
   void set_login_state(int state) { login_state_ = static_cast<std::int16_t>(state); }
   bool usable() const { return usable_ != 0; }
+  // 1 until the post office is opened, then bit 3 of its flags.
+  bool read_only() const { return read_only_ != 0; }
   void set_error_callback(SessionErrorCallback callback) { error_callback_ = callback; }
   void set_progress_callback(ProgressCallback callback) { progress_callback_ = callback; }
   ProgressCallback progress_callback() const { return progress_callback_; }
