@@ -8,7 +8,8 @@ namespace po {
 FaultEnv::FaultEnv(Env* base) : base_(base) {}
 
 void FaultEnv::FailNth(FaultOp op, int n, DosError error, int times) {
-  faults_[static_cast<int>(op)].push_back({n, n + times - 1, error});
+  int first = calls_[static_cast<int>(op)] + n;
+  faults_[static_cast<int>(op)].push_back({first, first + times - 1, error});
 }
 
 void FaultEnv::FailAlways(FaultOp op, DosError error) {

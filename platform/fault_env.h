@@ -18,8 +18,8 @@ class FaultEnv final : public Env {
  public:
   explicit FaultEnv(Env* base);
 
-  // Makes calls number n, n+1, ... n+times-1 (counted from 1 since the last
-  // Reset) of `op` fail with `error`, without reaching the base Env.
+  // Makes the n-th call of `op` from now (1 = the next one) and the
+  // times-1 calls after it fail with `error`, without reaching the base Env.
   void FailNth(FaultOp op, int n, DosError error, int times = 1);
   // Makes every call of `op` from the next one on fail, until cleared.
   void FailAlways(FaultOp op, DosError error);
@@ -28,7 +28,8 @@ class FaultEnv final : public Env {
   // range fail with access denied while it is held.
   void HoldLock(std::uint32_t offset, int tries);
   void ClearFaults();
-  // Calls of `op` seen so far (failed ones included).
+  // Calls of `op` seen so far (failed ones included), since the last
+  // ClearFaults.
   int Calls(FaultOp op) const { return calls_[static_cast<int>(op)]; }
 
   // Pins the clock; every wait then advances it without sleeping.

@@ -1,0 +1,152 @@
+// The flat calls on sessions and the engine-wide settings.
+
+#include <cstring>
+#include <string>
+
+#include "engine/flat_api.h"
+#include "engine/not_available.h"
+
+namespace po {
+namespace {
+
+// The client identity new sessions carry; the tools never set it.
+std::string g_client_name;
+std::uint16_t g_client_version = 0;
+constexpr std::size_t kClientNameLimit = 279;
+
+}  // namespace
+
+int InitEngine(std::int16_t) { return 1; }
+void ExitEngine() {}
+
+void SetClientIdentity(const char* name, std::uint16_t version) {
+  g_client_name = name != nullptr ? std::string(name).substr(0, kClientNameLimit) : std::string();
+  g_client_version = version;
+}
+
+Session* CreateSession(const char* post_office_directory) {
+  if (post_office_directory == nullptr) return nullptr;
+  return new (std::nothrow) Session(post_office_directory, g_client_name, g_client_version, 0);
+}
+
+int DeleteSession(Session* session) {
+  delete session;
+  return 0;
+}
+
+EngineError LoginSession(Session* session, const char*, const char*) {
+  if (session == nullptr) return err::kFailure;
+  return NotYetAvailable("LoginSession");
+}
+
+EngineError ChangeUserPassword(Session* session, const char*) {
+  if (session == nullptr) return err::kFailure;
+  if (session->login_state() == 0) return err::kNotLoggedIn;
+  return NotYetAvailable("ChangeUserPassword");
+}
+
+EngineError VerifyUserPassword(Session* session, const char*) {
+  if (session == nullptr) return err::kFailure;
+  if (session->login_state() == 0) return err::kNotLoggedIn;
+  return NotYetAvailable("VerifyUserPassword");
+}
+
+int LogoutSession(Session* session) {
+  if (session == nullptr) return 0;
+  if (session->login_state() != 0) NotYetAvailable("LogoutSession");
+  return 0;
+}
+
+int GetAdministratorName(Session* session, char*, std::size_t) {
+  if (session != nullptr) NotYetAvailable("GetAdministratorName");
+  return 0;
+}
+
+int GetPostOfficeName(Session* session, char*, std::size_t) {
+  if (session != nullptr) NotYetAvailable("GetPostOfficeName");
+  return 0;
+}
+
+EngineError GetUserIdentity(Session* session, char* buffer, std::size_t size, std::uint32_t* number) {
+  if (session == nullptr) return err::kFailure;
+  if (session->login_state() == 0) return err::kNotLoggedIn;
+  const std::string& name = session->login_name();
+  if (buffer == nullptr || name.size() >= size) return err::kTooLong;
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  if (number != nullptr) *number = session->login_state() == 3 ? 0 : session->user_number();
+  return err::kOk;
+}
+
+int IsAdministrator(Session* session) {
+  if (session == nullptr) return 0;
+  int state = session->login_state();
+  return state == 2 || state == 3 ? 1 : 0;
+}
+
+int GetLoginState(Session* session) { return session != nullptr ? session->login_state() : 0; }
+
+void SetReceiptMode(Session* session, int flag) {
+  if (session != nullptr) session->set_receipt_mode(flag != 0);
+}
+
+int GetReceiptMode(Session* session) { return session != nullptr && session->receipt_mode() ? 1 : 0; }
+
+void SetProgressCallback(Session* session, ProgressCallback callback) {
+  if (session != nullptr) session->set_progress_callback(callback);
+}
+
+int IsSessionUsable(Session* session) { return session != nullptr && session->usable() ? 1 : 0; }
+
+void SetErrorCallback(Session* session, SessionErrorCallback callback) {
+  if (session != nullptr) session->set_error_callback(callback);
+}
+
+void SetClientStamp(Session* session, std::uint16_t a, std::uint16_t b, std::uint32_t value) {
+  if (session == nullptr) return;
+  ClientStamp stamp;
+  stamp.a = a;
+  stamp.b = b;
+  stamp.value = value;
+  session->set_client_stamp(stamp);
+}
+
+int GetApiLevel() { return 100; }
+
+EngineError ReadPostOfficeDate(Session* session, std::int32_t*) {
+  if (session == nullptr) return err::kFailure;
+  return NotYetAvailable("ReadPostOfficeDate");
+}
+
+EngineError ReadPostOfficeWord(Session* session, std::uint16_t*) {
+  if (session == nullptr) return err::kFailure;
+  return NotYetAvailable("ReadPostOfficeWord");
+}
+
+EngineError ReadPostOfficeDateTime(Session* session, std::int32_t*, std::uint32_t*) {
+  if (session == nullptr) return err::kFailure;
+  if (session->login_state() == 0) return err::kNotLoggedIn;
+  return NotYetAvailable("ReadPostOfficeDateTime");
+}
+
+int EngineAvailable(Session*) { return 1; }
+
+int GetSessionFlag(Session* session) {
+  return session != nullptr && session->login_state() != 0 && session->flag_c() ? 1 : 0;
+}
+
+int GetPolicyFlag(Session* session) {
+  if (session != nullptr) NotYetAvailable("GetPolicyFlag");
+  return 0;
+}
+
+EngineError GetProfile(Session* session, int, int, void*) {
+  if (session == nullptr) return err::kFailure;
+  return NotYetAvailable("GetProfile");
+}
+
+EngineError SetProfile(Session* session, int, int, const void*) {
+  if (session == nullptr) return err::kFailure;
+  return NotYetAvailable("SetProfile");
+}
+
+}  // namespace po

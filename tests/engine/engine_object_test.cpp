@@ -1,0 +1,253 @@
+#include "engine/engine_object.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "engine/engine_error.h"
+#include "engine/record_file.h"
+#include "engine/session.h"
+
+namespace po {
+namespace {
+
+// A collection of named records at even ids 2, 4, 6, ... with a 16-bit
+// and a 32-bit attribute each.
+class ListObject : public EngineObject {
+ public:
+  ListObject(Session* s, std::vector<std::string> names) : EngineObject(s), names_(std::move(names)) {}
+  std::uint32_t PrevId() override {
+    if (current_ == 0) { status_ = kStatusNoCurrent; return 0; }
+    return current_ > 2 ? current_ - 2 : 0;
+  }
+  std::uint32_t NextId() override {
+    if (current_ == 0) { status_ = kStatusNoCurrent; return 0; }
+    return current_ / 2 < names_.size() ? current_ + 2 : 0;
+  }
+  void* GetAttribute(AttributeCode code, void* buffer, std::size_t size) override {
+    if (current_ == 0 || current_ / 2 > names_.size()) return EngineObject::GetAttribute(code, buffer, size);
+    const std::size_t i = current_ / 2 - 1;
+    if (code == MakeAttribute(kAttrText, 3)) {
+      std::strncpy(static_cast<char*>(buffer), names_[i].c_str(), size);
+      return buffer;
+    }
+    if (code == MakeAttribute(kAttrWord, 4)) {
+      std::uint16_t v = static_cast<std::uint16_t>(i * 10);
+      std::memcpy(buffer, &v, 2);
+      return buffer;
+    }
+    if (code == MakeAttribute(kAttrLong, 5)) {
+      std::uint32_t v = static_cast<std::uint32_t>(i * 100);
+      std::memcpy(buffer, &v, 4);
+      return buffer;
+    }
+    return EngineObject::GetAttribute(code, buffer, size);
+  }
+  std::int16_t Add(EngineObject*, std::uint32_t, const String*) override { return err::kFailure; }
+  std::int16_t Delete() override { return err::kFailure; }
+  std::uint32_t MaxCount() override { return 0; }
+  std::uint32_t FirstId() override { return names_.empty() ? 0 : 2; }
+
+  void UseFile(RecordFile* f, ObjectKind k) {
+    file_ = f;
+    kind_ = k;
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+class MemoryFile : public RecordFile {
+ public:
+  std::uint32_t CurrentLength() override { return length; }
+  std::uint32_t ReadLong(DBP id) override { return longs.count(id) ? longs[id] : 0; }
+  bool HasChanged() override { return changed; }
+  void DropPages() override { ++drops; }
+  std::uint32_t length = 0;
+  std::map<DBP, std::uint32_t> longs;
+  bool changed = false;
+  int drops = 0;
+};
+
+class EngineObjectTest : public ::testing::Test {
+ protected:
+  EngineObjectTest() : session_("M:\\TWDATA", "", 0, 0) { session_.set_login_state(1); }
+  Session session_;
+};
+
+const AttributeCode kName = MakeAttribute(kAttrText, 3);
+
+TEST_F(EngineObjectTest, CountKeepsTheCurrentRecordOrEndsOnTheLast) {
+  ListObject list(&session_, {"Adams", "Brown", "Clark"});
+  EXPECT_EQ(list.Count(), 3u);
+  EXPECT_EQ(list.Current(), 6u);  // no current record: the last stays current
+  list.SetCurrent(4);
+  EXPECT_EQ(list.Count(), 3u);
+  EXPECT_EQ(list.Current(), 4u);
+
+  ListObject empty(&session_, {});
+  EXPECT_EQ(empty.Count(), 0u);
+  EXPECT_EQ(empty.Current(), 0u);
+  EXPECT_EQ(empty.Last(), 0u);
+  EXPECT_EQ(list.Last(), 6u);
+}
+
+TEST_F(EngineObjectTest, FindByTextWordLongAndRecordId) {
+  ListObject list(&session_, {"Adams", "Brown", "broadway", "Clark"});
+  struct Case { const char* key; int mode; std::uint32_t found; } texts[] = {
+      {"br", find_mode::kPrefix, 4},
+      {"BROADWAY", find_mode::kExact, 6},
+      {"bro", find_mode::kExact, 0},
+      {"clark", find_mode::kExact, 8},
+      {"Zed", find_mode::kPrefix, 0},
+  };
+  for (const auto& c : texts) {
+    list.SetCurrent(2);
+    EXPECT_EQ(list.Find(kName, c.key, c.mode), c.found) << c.key;
+    EXPECT_EQ(list.Current(), c.found ? c.found : 2u) << c.key;
+  }
+  EXPECT_EQ(list.Find(kName, nullptr, find_mode::kExact), 0u);
+
+  // Starting at the current record skips what lies before it.
+  list.SetCurrent(6);
+  EXPECT_EQ(list.Find(kName, "Brown", find_mode::kExact | find_mode::kFromCurrent), 0u);
+
+  std::uint16_t word = 20;
+  list.SetCurrent(8);
+  EXPECT_EQ(list.Find(MakeAttribute(kAttrWord, 4), &word, find_mode::kExact), 6u);
+  list.SetCurrent(8);
+  EXPECT_EQ(list.Find(MakeAttribute(kAttrWord, 4), &word, find_mode::kPrefix), 0u);
+  EXPECT_EQ(list.Current(), 8u);
+  std::uint32_t longv = 300;
+  EXPECT_EQ(list.Find(MakeAttribute(kAttrLong, 5), &longv, find_mode::kExact), 8u);
+  EXPECT_EQ(list.Find(MakeAttribute(kAttrLong, 5), &longv, find_mode::kPrefix), 0u);
+
+  for (std::uint32_t id : {0u, 0xFFFFFFFFu}) {
+    list.SetCurrent(4);
+    EXPECT_EQ(list.Find(kRecordIdAttribute, &id, find_mode::kExact), 0u);
+    EXPECT_EQ(list.Current(), 4u);
+  }
+  std::uint32_t unchecked = 1234;
+  EXPECT_EQ(list.Find(kRecordIdAttribute, &unchecked, find_mode::kExact), 1234u);
+}
+
+TEST_F(EngineObjectTest, CursorMovesTagsAndRecordIdAttribute) {
+  ListObject list(&session_, {"Adams", "Brown"});
+  EXPECT_EQ(list.SetCurrent(0), 0u);
+  EXPECT_EQ(list.SetCurrent(4), 4u);
+  EXPECT_EQ(list.SetCurrent(0xFFFFFFFFu), 4u);
+  EXPECT_EQ(list.Previous(), 2u);
+  EXPECT_EQ(list.Previous(), 0u);
+  EXPECT_EQ(list.Current(), 2u);
+  EXPECT_EQ(list.FindId(4), 4u);
+  EXPECT_EQ(list.FindId(10), 0u);
+  EXPECT_EQ(list.SetTag(7), 0u);
+  EXPECT_EQ(list.SetTag(8), 7u);
+
+  std::uint32_t id = 0;
+  list.SetCurrent(4);
+  EXPECT_EQ(list.GetAttribute(kRecordIdAttribute, &id, sizeof id), &id);
+  EXPECT_EQ(id, 4u);
+  void* mine = list.GetAttribute(kRecordIdAttribute, nullptr, 0);
+  ASSERT_NE(mine, nullptr);
+  EngineRelease(mine);
+  std::uint32_t two = 2;
+  EXPECT_EQ(list.SetAttribute(kRecordIdAttribute, &two), err::kOk);
+  EXPECT_EQ(list.Current(), 2u);
+  EXPECT_EQ(list.SetAttribute(kName, "x"), err::kFailure);
+  EXPECT_EQ(list.SetAttribute(kRecordIdAttribute, nullptr), err::kFailure);
+
+  list.Reset();
+  EXPECT_EQ(list.GetAttribute(kRecordIdAttribute, &id, sizeof id), nullptr);
+  EXPECT_EQ(list.status(), kStatusNoCurrent);
+}
+
+TEST_F(EngineObjectTest, IsValidIdChecksShapeAndChainLinks) {
+  MemoryFile file;
+  file.length = 1024;
+  ListObject dir(&session_, {"a"});
+  dir.UseFile(&file, kind::kDirectory);
+  // Header field 10 heads the chain: the record at 600 names it as its back link.
+  file.longs[10] = 600;
+  file.longs[600 + 34] = 10;
+  EXPECT_EQ(dir.IsValidId(600), 1);
+  EXPECT_EQ(dir.IsValidId(601), 0);     // odd
+  EXPECT_EQ(dir.IsValidId(1000), 0);    // would end beyond the file
+  file.longs[10] = 700;                 // the head no longer points at it
+  EXPECT_EQ(dir.IsValidId(600), 0);
+  file.longs[10] = 600;
+  file.longs[600 + 34] = 0;             // no back link
+  EXPECT_EQ(dir.IsValidId(600), 0);
+
+  // The cached length is read again once before an id is refused.
+  file.longs[600 + 34] = 10;
+  file.longs[2000] = 2000 - 0;  // unused
+  file.longs[1600 + 34] = 600;
+  file.longs[600] = 1600;
+  EXPECT_EQ(dir.IsValidId(1600), 0);
+  file.length = 4096;
+  EXPECT_EQ(dir.IsValidId(1600), 1);
+
+  ListObject items(&session_, {"x", "y", "z"});
+  items.UseFile(nullptr, kind::kItems);
+  EXPECT_EQ(items.IsValidId(3), 1);
+  EXPECT_EQ(items.IsValidId(4), 0);
+  EXPECT_EQ(items.IsValidId(0), 0);
+  items.UseFile(nullptr, kind::kReceipts);
+  EXPECT_EQ(items.IsValidId(1), 0);
+}
+
+TEST_F(EngineObjectTest, RefreshDropsPagesOnlyWhenTheFileChanged) {
+  MemoryFile file;
+  ListObject list(&session_, {"a"});
+  EXPECT_EQ(list.Refresh(true), 0);  // no file
+  list.UseFile(&file, kind::kFolders);
+  EXPECT_EQ(list.Refresh(false), 0);
+  EXPECT_EQ(file.drops, 0);
+  file.changed = true;
+  EXPECT_EQ(list.Refresh(false), 1);
+  file.changed = false;
+  EXPECT_EQ(list.Refresh(true), 1);
+  EXPECT_EQ(file.drops, 2);
+}
+
+TEST(EngineObjectConstruction, NeedsALoggedInSession) {
+  Session session("M:\\TWDATA", "", 0, 0);
+  for (int state : {0, 4}) {
+    session.set_login_state(state);
+    try {
+      ListObject list(&session, {});
+      ADD_FAILURE() << "constructed in state " << state;
+    } catch (const FatalEngineError& e) {
+      EXPECT_EQ(e.code(), err::kInvalidSession);
+    }
+  }
+  for (int state : {1, 2, 3}) {
+    session.set_login_state(state);
+    ListObject list(&session, {});
+    EXPECT_EQ(list.kind(), kind::kBase);
+  }
+}
+
+TEST(EngineHooks, SettersReturnWhatTheyStored) {
+  static int fatal_seen = 0;
+  FatalHook hook = [](std::int16_t code, std::int16_t, std::int16_t, std::int16_t) { fatal_seen = code; };
+  EXPECT_EQ(SetFatalHook(hook), hook);
+  EXPECT_EQ(SetFatalHook(hook), hook);  // not the one it replaced
+  EXPECT_THROW(RaiseFatal(err::kLockFailed), FatalEngineError);
+  EXPECT_EQ(fatal_seen, err::kLockFailed);
+  EXPECT_EQ(SetFatalHook(nullptr), nullptr);
+
+  static int reported = 0;
+  SetErrorHook([](std::int16_t code) { reported = code; });
+  ReportError(err::kBadFormatLevel);
+  EXPECT_EQ(reported, err::kBadFormatLevel);
+  SetErrorHook(nullptr);
+  ReportError(err::kRemoteLogin);
+  EXPECT_EQ(reported, err::kBadFormatLevel);
+}
+
+}  // namespace
+}  // namespace po
