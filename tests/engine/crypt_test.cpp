@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 #include <vector>
 
 #include "engine/block_crc.h"
@@ -12,6 +11,7 @@
 #include "engine/key_block.h"
 #include "engine/session.h"
 #include "platform/fault_env.h"
+#include "tests/support/fatal_code.h"
 #include "tests/support/post_office_builder.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,15 +24,6 @@ Bytes Pattern(std::size_t n, int salt = 0) {
   Bytes bytes(n);
   for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 5 + salt + (i >> 8));
   return bytes;
-}
-
-EngineError FatalCode(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const FatalEngineError& e) {
-    return e.code();
-  }
-  return err::kOk;
 }
 
 class CryptTest : public ::testing::Test {
@@ -234,7 +225,7 @@ TEST_F(CryptTest, FailedReopenInTheLockBracketIsFatal) {
   Crypt file(&session_, dir_.File("dirvault"), &root_);
   ASSERT_TRUE(file.Open(kOpenReadOnly));
   faults_.FailAlways(FaultOp::kOpen, kDosAccessDenied);
-  EXPECT_EQ(FatalCode([&] { file.LockForUpdate(0); }), err::kCantOpenDatabase);
+  EXPECT_EQ(test::FatalCode([&] { file.LockForUpdate(0); }), err::kCantOpenDatabase);
   EXPECT_FALSE(session_.usable());
 }
 

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "engine/engine_error.h"
 #include "engine/engine_profile.h"
 #include "engine/session.h"
 #include "platform/fault_env.h"
+#include "tests/support/fatal_code.h"
 #include "tests/support/temp_dir.h"
 
 namespace po {
@@ -16,13 +15,7 @@ namespace {
 class LogTest : public ::testing::Test {
  protected:
   LogTest() : faults_(PosixEnv()), scoped_(&faults_), session_(dir_.path(), "", 0, 0) {
-    LocalTime t;
-    t.year = 2005;
-    t.month = 3;
-    t.day = 14;
-    t.hour = 0;
-    t.minute = 5;
-    faults_.PinClock(t);
+    faults_.PinClock(LocalTime{.year = 2005, .month = 3, .day = 14, .hour = 0, .minute = 5});
   }
   ~LogTest() override { SetEngineProfile(EngineProfile::kTools); }
 
@@ -62,26 +55,14 @@ TEST_F(LogTest, WaitsForAnotherStationsLockAndFailsAfterTheRetries) {
   EXPECT_EQ(dir_.ReadFile(kErrorLogName), "3/14/5 12:05AM , , late\r\n");
 
   faults_.HoldLock(0, 1000);
-  EngineError code = err::kOk;
-  try {
-    log.Write("never\r\n");
-  } catch (const FatalEngineError& e) {
-    code = e.code();
-  }
-  EXPECT_EQ(code, err::kLockFailed);
+  EXPECT_EQ(test::FatalCode([&] { log.Write("never\r\n"); }), err::kLockFailed);
   faults_.ClearFaults();
   log.Write("after\r\n");
   EXPECT_EQ(dir_.ReadFile(kErrorLogName), "3/14/5 12:05AM , , late\r\n3/14/5 12:05AM , , after\r\n");
 }
 
 TEST_F(LogTest, NoonIsPmAndMidnightIsTwelveAm) {
-  LocalTime t;
-  t.year = 1998;
-  t.month = 7;
-  t.day = 7;
-  t.hour = 12;
-  t.minute = 0;
-  faults_.PinClock(t);
+  faults_.PinClock(LocalTime{.year = 1998, .month = 7, .day = 7, .hour = 12, .minute = 0});
   Log log(&session_, "", "");
   EXPECT_EQ(log.Line("x"), "7/7/98 12:00PM , , x");
 }
