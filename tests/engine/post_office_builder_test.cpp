@@ -77,12 +77,12 @@ class PostOfficeBuilderTest : public ::testing::TestWithParam<std::uint8_t> {
 };
 
 TEST_P(PostOfficeBuilderTest, BlankPostOfficeOpensThroughTheFileLayers) {
-  test::PostOfficeSpec spec;
-  spec.root_key = test::TestKeyRecord(GetParam(), 42);
-  spec.name = "HEADOFFICE";
-  spec.password = "Secret";
-  spec.flags = PostOfficeRecord::kReadOnly;
-  test::PostOfficeBuilder builder(dir_.path(), spec);
+  test::PostOfficeSetup setup;
+  setup.root_key = test::TestKeyRecord(GetParam(), 42);
+  setup.name = "HEADOFFICE";
+  setup.password = "Secret";
+  setup.flags = PostOfficeRecord::kReadOnly;
+  test::PostOfficeBuilder builder(dir_.path(), setup);
   builder.Build();
 
   Crypt dirvault(nullptr, builder.Path("dirvault"), &RootKeySource());
@@ -105,14 +105,14 @@ TEST_P(PostOfficeBuilderTest, BlankPostOfficeOpensThroughTheFileLayers) {
 }
 
 TEST_P(PostOfficeBuilderTest, KeyHeaderReadsBackUnderTheRootKey) {
-  test::PostOfficeSpec spec;
-  spec.root_key = test::TestKeyRecord(GetParam(), 42);
-  test::PostOfficeBuilder builder(dir_.path(), spec);
+  test::PostOfficeSetup setup;
+  setup.root_key = test::TestKeyRecord(GetParam(), 42);
+  test::PostOfficeBuilder builder(dir_.path(), setup);
   builder.Build();
   // Page 1 read with the root key's own working key: a sealed key header
   // holding dirvault's key record.
   FileCipher root_key;
-  DeriveWorkingKey(root_key, spec.root_key);
+  DeriveWorkingKey(root_key, setup.root_key);
   const std::string bytes = dir_.ReadFile("dirvault");
   ASSERT_GE(bytes.size(), 1024u);
   KeyBlock::Bytes raw, block;
@@ -128,10 +128,10 @@ INSTANTIATE_TEST_SUITE_P(RootKinds, PostOfficeBuilderTest, ::testing::Values(0, 
 
 TEST(PostOfficeBuilderFormTest, EncipheredPostOfficeShowsNoTextInClear) {
   test::TempDir dir;
-  test::PostOfficeSpec spec;
-  spec.root_key = test::TestKeyRecord(2, 1);
-  spec.name = "PLAINTEXTNAME";
-  test::PostOfficeBuilder(dir.path(), spec).Build();
+  test::PostOfficeSetup setup;
+  setup.root_key = test::TestKeyRecord(2, 1);
+  setup.name = "PLAINTEXTNAME";
+  test::PostOfficeBuilder(dir.path(), setup).Build();
   const std::string bytes = dir.ReadFile("dirvault");
   EXPECT_EQ(bytes.size(), 1536u);
   EXPECT_EQ(bytes.find("PLAINTEXTNAME"), std::string::npos);
@@ -140,10 +140,10 @@ TEST(PostOfficeBuilderFormTest, EncipheredPostOfficeShowsNoTextInClear) {
 
 TEST(PostOfficeBuilderFormTest, EmptyPasswordIsLengthOneWithoutARecord) {
   test::TempDir dir;
-  test::PostOfficeSpec spec;
-  spec.password = "";
-  spec.error_log = true;
-  test::PostOfficeBuilder builder(dir.path(), spec);
+  test::PostOfficeSetup setup;
+  setup.password = "";
+  setup.error_log = true;
+  test::PostOfficeBuilder builder(dir.path(), setup);
   builder.Build();
   Crypt dirvault(nullptr, builder.Path("dirvault"), &RootKeySource());
   ASSERT_TRUE(dirvault.Open(kOpenReadOnly));
@@ -157,9 +157,9 @@ TEST(PostOfficeBuilderFormTest, EmptyPasswordIsLengthOneWithoutARecord) {
 
 TEST(PostOfficeBuilderFormTest, WrongRootKeyGivesPagesThatFailTheirCheck) {
   test::TempDir dir;
-  test::PostOfficeSpec spec;
-  spec.root_key = test::TestKeyRecord(2, 1);
-  test::PostOfficeBuilder builder(dir.path(), spec);
+  test::PostOfficeSetup setup;
+  setup.root_key = test::TestKeyRecord(2, 1);
+  test::PostOfficeBuilder builder(dir.path(), setup);
   builder.Build();
   const FileCipher wrong = FileCipher::FromKeyRecord(test::TestKeyRecord(2, 2));
   Crypt dirvault(nullptr, builder.Path("dirvault"), &wrong);
@@ -171,7 +171,7 @@ TEST(PostOfficeBuilderFormTest, WrongRootKeyGivesPagesThatFailTheirCheck) {
 
 TEST(PostOfficeBuilderFormTest, HeaderWithIdsPastTheEndIsRefusedByTheChecks) {
   test::TempDir dir;
-  test::PostOfficeBuilder builder(dir.path(), test::PostOfficeSpec{});
+  test::PostOfficeBuilder builder(dir.path(), test::PostOfficeSetup{});
   builder.Build();
   // Rewrite page 0 with a main record and a name far past the file's end.
   {
