@@ -1,0 +1,91 @@
+#include "engine/date_time.h"
+
+#include <array>
+#include <cstdio>
+
+#include "engine/byte_order.h"
+#include "platform/env.h"
+
+namespace po {
+namespace {
+
+constexpr int kFirstYearOf1900s = 78;
+constexpr std::array<int, 12> kDaysBeforeMonth = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+std::uint8_t Byte(int value) { return static_cast<std::uint8_t>(value); }
+
+}  // namespace
+
+DateStamp::DateStamp(std::uint32_t packed) { StoreLe32(bytes_, packed); }
+
+DateStamp DateStamp::FromParts(int day, int month, int year_byte) {
+  DateStamp date;
+  date.bytes_[0] = Byte(day);
+  date.bytes_[1] = Byte(month);
+  date.bytes_[2] = Byte(year_byte);
+  return date;
+}
+
+DateStamp DateStamp::Decode(const std::uint8_t* bytes) { return DateStamp(LoadLe32(bytes)); }
+void DateStamp::Encode(std::uint8_t* bytes) const { StoreLe32(bytes, Packed()); }
+std::uint32_t DateStamp::Packed() const { return LoadLe32(bytes_); }
+
+TimeStamp::TimeStamp(std::uint32_t packed) { StoreLe32(bytes_, packed); }
+
+TimeStamp TimeStamp::FromParts(int hour, int minute, int second) {
+  TimeStamp time;
+  time.bytes_[0] = Byte(second);
+  time.bytes_[1] = Byte(minute);
+  time.bytes_[2] = Byte(hour);
+  return time;
+}
+
+TimeStamp TimeStamp::Decode(const std::uint8_t* bytes) { return TimeStamp(LoadLe32(bytes)); }
+void TimeStamp::Encode(std::uint8_t* bytes) const { StoreLe32(bytes, Packed()); }
+std::uint32_t TimeStamp::Packed() const { return LoadLe32(bytes_); }
+
+int StoredYearByte(int year) { return year < 2000 ? year - 1900 : year - 2000; }
+
+DateStamp Today() {
+  const LocalTime now = CurrentEnv()->Now();
+  return DateStamp::FromParts(now.day, now.month, StoredYearByte(now.year));
+}
+
+TimeStamp Now() {
+  const LocalTime now = CurrentEnv()->Now();
+  return TimeStamp::FromParts(now.hour, now.minute, now.second);
+}
+
+std::int32_t DayNumber(const DateStamp& date) {
+  const int y = date.year_byte();
+  const int years_since_1900 = y >= kFirstYearOf1900s ? y : y + 100;
+  const int m = date.month();
+  const int before_month = (m >= 1 && m <= 12) ? kDaysBeforeMonth[m - 1] : 0;
+  std::int32_t days = (years_since_1900 - 78) * 365 + (years_since_1900 - 77) / 4 + before_month +
+                      date.day() - 1;
+  if (years_since_1900 % 4 == 0 && m >= 3) ++days;
+  return days;
+}
+
+std::int32_t DaysBetween(const DateStamp& first, const DateStamp& second) {
+  return DayNumber(second) - DayNumber(first);
+}
+
+std::string FormatDate(const DateStamp& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d/%d/%d", date.month(), date.day(), date.year_byte());
+  return text;
+}
+
+std::string FormatTime(const TimeStamp& time) {
+  const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d%s", hour, time.minute(), time.hour() < 12 ? "AM" : "PM");
+  return text;
+}
+
+std::string FormatDateTime(const DateStamp& date, const TimeStamp& time) {
+  return FormatDate(date) + " " + FormatTime(time);
+}
+
+}  // namespace po

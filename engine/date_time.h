@@ -1,0 +1,80 @@
+#pragma once
+// Stored dates and times, their packed 32-bit forms, day numbers and texts.
+//
+// DateStamp (4 bytes on disk): day (1-31), month (1-12), two-digit year,
+// zero. The year is stored as year - 1900 before 2000 and year - 2000 from
+// 2000 on; readers take a year byte of 78 or more as 1900 + byte and one
+// below 78 as 2000 + byte, so both 5 and 105 mean 2005.
+// TimeStamp (4 bytes on disk): second, minute, hour (0-23), zero.
+// Packed form: the record read as a little-endian 32-bit value.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace po {
+
+class DateStamp {
+ public:
+  static constexpr std::size_t kSize = 4;
+
+  DateStamp() = default;
+  explicit DateStamp(std::uint32_t packed);
+  static DateStamp FromParts(int day, int month, int year_byte);
+  static DateStamp Decode(const std::uint8_t* bytes);
+  void Encode(std::uint8_t* bytes) const;
+
+  std::uint32_t Packed() const;
+  int day() const { return bytes_[0]; }
+  int month() const { return bytes_[1]; }
+  int year_byte() const { return bytes_[2]; }
+  bool operator==(const DateStamp&) const = default;
+
+ private:
+  std::uint8_t bytes_[kSize] = {0, 0, 0, 0};
+};
+
+class TimeStamp {
+ public:
+  static constexpr std::size_t kSize = 4;
+
+  TimeStamp() = default;
+  explicit TimeStamp(std::uint32_t packed);
+  static TimeStamp FromParts(int hour, int minute, int second);
+  static TimeStamp Decode(const std::uint8_t* bytes);
+  void Encode(std::uint8_t* bytes) const;
+
+  std::uint32_t Packed() const;
+  int second() const { return bytes_[0]; }
+  int minute() const { return bytes_[1]; }
+  int hour() const { return bytes_[2]; }
+  bool operator==(const TimeStamp&) const = default;
+
+ private:
+  std::uint8_t bytes_[kSize] = {0, 0, 0, 0};
+};
+
+// The year byte the engine stores for a full year (1999 -> 99, 2005 -> 5).
+int StoredYearByte(int year);
+
+// Today's date and the time now from the environment's clock (hundredths
+// dropped).
+DateStamp Today();
+TimeStamp Now();
+
+// Days from 1 January 1978 (day 0). Every fourth year counts as a leap year;
+// the two-digit years span 1978 to 2077. A month outside 1-12 (a damaged
+// record) counts no days before it.
+std::int32_t DayNumber(const DateStamp& date);
+// DayNumber(second) - DayNumber(first).
+std::int32_t DaysBetween(const DateStamp& first, const DateStamp& second);
+
+// "month/day/year" without leading zeros, the year as stored (3/14/5).
+std::string FormatDate(const DateStamp& date);
+// "hour:minute" on the 12-hour clock (0 shown as 12) followed at once by
+// "AM" (hours 0-11) or "PM" (12 on): 12:05AM.
+std::string FormatTime(const TimeStamp& time);
+// FormatDate, a blank, FormatTime.
+std::string FormatDateTime(const DateStamp& date, const TimeStamp& time);
+
+}  // namespace po
