@@ -29,7 +29,7 @@ void MoveBound::Count(TitledFile& file, int direction, std::size_t spacing) {
   if (++moves_ > bound_) file.Damaged();
 }
 
-void TitledFile::Damaged() const { Session::Fail(session_, err::kFailure); }
+void TitledFile::Damaged() const { Session::Fail(session_, err::kBadRecordId); }
 
 void TitledFile::ReadBytes(DBP at, std::uint8_t* out, std::size_t n) {
   if (!Holds(at, n)) Damaged();

@@ -1,5 +1,6 @@
 // Damaged list records and participant chains: every case must end in the
-// fatal -1 with the file as it was, never in a crash or a hang.
+// fatal -27 ("DBP out of range") with the file as it was, never in a crash
+// or a hang.
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ class DamagedListTest : public test::TitledFixture {
     p2_ = mailbox_->Long(p1_ + participant_field::kNext);
   }
 
-  // Runs `action` on the damaged file: it must end in the fatal -1 and
+  // Runs `action` on the damaged file: it must end in the fatal -27 and
   // leave the bytes as they were.
   void ExpectRefused(const std::string& what, const std::function<void()>& damage,
                      const std::function<void()>& action) {
@@ -79,7 +80,7 @@ class DamagedListTest : public test::TitledFixture {
     const auto intact = mailbox_->bytes;
     damage();
     const auto damaged = mailbox_->bytes;
-    EXPECT_EQ(test::FatalCode(action), err::kFailure);
+    EXPECT_EQ(test::FatalCode(action), err::kBadRecordId);
     EXPECT_EQ(mailbox_->bytes, damaged);
     EXPECT_FALSE(mailbox_->in_update);
     mailbox_->bytes = intact;
