@@ -16,7 +16,7 @@ namespace {
 
 using test::FatalCodeOf;
 using test::PostOfficeBuilder;
-using test::PostOfficeSpec;
+using test::PostOfficeSetup;
 using test::TestKeyRecord;
 
 std::vector<EngineError> g_reported;
@@ -75,7 +75,7 @@ TEST_F(SessionOpenTest, NewSessionOpensNothingAndHasTheDefaultCacheAndLog) {
 TEST_F(SessionOpenTest, OpensAndClosesBlankPostOfficesOfEveryCipherKind) {
   for (std::uint8_t kind : {0, 1, 2}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    PostOfficeSpec spec;
+    PostOfficeSetup spec;
     spec.root_key = TestKeyRecord(kind, 7);
     Build(spec);
     auto s = OpenedSession();
@@ -98,7 +98,7 @@ TEST_F(SessionOpenTest, OpensAndClosesBlankPostOfficesOfEveryCipherKind) {
 }
 
 TEST_F(SessionOpenTest, CopiesThePostOfficeFlagsAndKeepsAReadOnlyPostOfficeReadOnly) {
-  PostOfficeSpec spec;
+  PostOfficeSetup spec;
   spec.flags = PostOfficeRecord::kFlagA | PostOfficeRecord::kReadOnly | PostOfficeRecord::kFlagC;
   Build(spec);
   auto s = OpenedSession();
@@ -133,7 +133,7 @@ TEST_F(SessionOpenTest, ShutDownFlagRefusesBeforeAnyDatabaseFileIsOpened) {
 }
 
 TEST_F(SessionOpenTest, LowestAllowedClientVersionAboveTheProgramsIsFatal) {
-  PostOfficeSpec spec;
+  PostOfficeSetup spec;
   spec.min_client_version = 5;
   Build(spec);
   auto old = NewSession(4);
@@ -143,7 +143,7 @@ TEST_F(SessionOpenTest, LowestAllowedClientVersionAboveTheProgramsIsFatal) {
 }
 
 TEST_F(SessionOpenTest, UnknownFormatLevelIsReportedThenRefused) {
-  PostOfficeSpec spec;
+  PostOfficeSetup spec;
   spec.format_level = 5;
   Build(spec);
   g_reported.clear();

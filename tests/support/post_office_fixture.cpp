@@ -32,7 +32,7 @@ PostOfficeTest::~PostOfficeTest() {
   SetEngineProfile(EngineProfile::kTools);
 }
 
-void PostOfficeTest::Build(PostOfficeSpec spec) {
+void PostOfficeTest::Build(PostOfficeSetup spec) {
   builder_ = std::make_unique<PostOfficeBuilder>(dir_.path(), std::move(spec));
   builder_->Build();
 }

@@ -26,7 +26,7 @@ class PostOfficeTest : public ::testing::Test {
   ~PostOfficeTest() override;
 
   // Writes the blank post office (and installs its root key).
-  void Build(PostOfficeSpec spec = {});
+  void Build(PostOfficeSetup spec = {});
   // A session on the directory (nothing opened).
   std::unique_ptr<Session> NewSession(std::uint16_t client_version = 0);
   // A session whose post office opened with 0.
