@@ -1,0 +1,88 @@
+#pragma once
+// Fills a blank post office (PostOfficeBuilder) with its directory through
+// the engine's own upkeep, as an administrator would: it logs in under the
+// post office's own name and password and adds local users (each with a
+// mailbox file and a password), remote users, other post offices and
+// aliases with the flat call CreateDirectoryEntry. The engine decides the
+// user numbers, the chain order, the indexes and the counts.
+//
+//   PostOfficeBuilder builder(dir.path());
+//   builder.Build();
+//   PostOfficeAdmin admin(builder);
+//   admin.AddLocalUser("Smith, John", "pw")
+//        .AddPostOffice("BRANCH")
+//        .AddRemoteUser("Jones, Ann", "BRANCH")
+//        .AddAlias("Boss", "Smith, John");
+//   admin.Finish();  // logs out; the post office is ready for programs
+//
+// Every call that the engine refuses throws std::runtime_error naming the
+// entry and the engine error; TryAdd gives the code instead.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/engine_error.h"
+
+namespace po {
+class EngineObject;
+class Session;
+}  // namespace po
+
+namespace po::test {
+
+class PostOfficeBuilder;
+
+struct AdminSetup {
+  // Buckets of the name index. A blank post office has none, and nothing in
+  // the engine creates them, so they are written into dirvault's header
+  // before the log-in when it has none.
+  std::uint16_t name_buckets = 7;
+};
+
+class PostOfficeAdmin {
+ public:
+  // Logs in to the post office that `builder` has built, under its own
+  // name and password. Throws when the log-in fails.
+  explicit PostOfficeAdmin(const PostOfficeBuilder& builder, AdminSetup setup = {});
+  // Logs out when Finish was not called.
+  ~PostOfficeAdmin();
+  PostOfficeAdmin(const PostOfficeAdmin&) = delete;
+  PostOfficeAdmin& operator=(const PostOfficeAdmin&) = delete;
+
+  // A local user ("Last, First" or a one-part name) with a mailbox file and
+  // the password (empty: none stored).
+  PostOfficeAdmin& AddLocalUser(const std::string& name, const std::string& password,
+                                const std::string& comment = "");
+  // A remote user; an address that names another entry links it (to a post
+  // office: reached through that hub; to any other entry: an alias).
+  PostOfficeAdmin& AddRemoteUser(const std::string& name, const std::string& address,
+                                 const std::string& comment = "");
+  // Another post office; an address with ':' before any blank is a path.
+  PostOfficeAdmin& AddPostOffice(const std::string& name, const std::string& address = "");
+  // An alias of the entry named `target`.
+  PostOfficeAdmin& AddAlias(const std::string& name, const std::string& target);
+
+  // CreateDirectoryEntry with these arguments: its engine error code.
+  EngineError TryAdd(const std::string& name, char kind, const std::string& comment = "",
+                     const std::string& address = "", const std::string& password = "");
+
+  // The user number the engine gave the entry of that name; 0 when none.
+  std::int32_t UserNumber(const std::string& name);
+
+  // Logs out (which ends the post-office log-in) and deletes the session.
+  void Finish();
+
+  // The session and the directory cursor while logged in (null after
+  // Finish), for tests that go on with their own engine calls.
+  Session* session() const { return session_; }
+  EngineObject* directory() const { return directory_; }
+
+ private:
+  PostOfficeAdmin& Add(const std::string& name, char kind, const std::string& comment,
+                       const std::string& address, const std::string& password);
+
+  Session* session_ = nullptr;
+  EngineObject* directory_ = nullptr;
+};
+
+}  // namespace po::test
