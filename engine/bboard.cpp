@@ -25,6 +25,10 @@ BBoard::BBoard(Session* session, std::unique_ptr<TitledFile> file)
 
 std::int16_t BBoard::AdjustUnread(std::int16_t) { return err::kFailure; }
 
+int BBoard::NumberHoldsMessage(DBP board, std::uint32_t number) {
+  return BoardNumberHoldsMessage(session_, file_, board, number);
+}
+
 void* BBoard::GetAttribute(AttributeCode code, void* buffer, std::size_t size) {
   if (code != kUnread && code != kMessageTotal && code != kUnreadTotal) {
     return Folder::GetAttribute(code, buffer, size);
@@ -81,7 +85,7 @@ std::int32_t BBoard::UnreadForUser(DBP board) {
     std::int32_t gaps = 0;
     unread = -1;
     for (std::int32_t number = pointer + 1; number <= highest; ++number) {
-      const int holds = BoardNumberHoldsMessage(session_, file_, board, static_cast<std::uint32_t>(number));
+      const int holds = NumberHoldsMessage(board, static_cast<std::uint32_t>(number));
       if (holds < 0) return holds;
       if (holds != 0) {
         ++counted;
