@@ -79,7 +79,7 @@ DBP Participant::CheckedNext(DBP next) {
 
 std::uint32_t Participant::FirstId() {
   if (list_ == 0) return 0;
-  return CheckedNext(titled_->ReadLong(head_link_));
+  return CheckedNext(titled_->ReadLong(ListLink()));
 }
 
 std::uint32_t Participant::NextId() {
@@ -98,7 +98,7 @@ std::uint32_t Participant::PrevId() {
   }
   if (list_ == 0) return 0;
   const DBP back = Read(current_).back;
-  if (back == head_link_) return 0;
+  if (back == ListLink()) return 0;
   return CheckedNext(back);
 }
 
@@ -200,7 +200,7 @@ std::int16_t Participant::AddEntryOf(EngineObject* source) {
   // the new one; the duplicate check looks at every participant, wherever
   // its name sorts.
   const std::uint32_t bound = titled_->WalkBound(ParticipantRecord::kSize);
-  DBP before = head_link_;
+  DBP before = ListLink();
   DBP after = 0;
   bool placed = false;
   std::uint32_t steps = 0;
@@ -256,11 +256,11 @@ std::int16_t Participant::Delete() {
   if (post_office_ && !SessionIsAdministrator()) return err::kPermissionDenied;
   TitledUpdate update(*titled_);
   const ParticipantRecord record = Read(current_);
-  const DBP before = record.back == 0 ? head_link_ : record.back;
+  const DBP before = record.back == 0 ? ListLink() : record.back;
   const DBP after = CheckedNext(record.next);
   // Both neighbours must name this participant; anything else is a damaged
   // chain whose links must not be written through.
-  if (before != head_link_ && !IsParticipantPlace(before)) titled_->Damaged();
+  if (before != ListLink() && !IsParticipantPlace(before)) titled_->Damaged();
   if (titled_->ReadLong(before + participant_field::kNext) != current_) titled_->Damaged();
   if (after != 0 && Read(after).back != current_) titled_->Damaged();
 

@@ -103,6 +103,10 @@ TEST_F(ParticipantTest, ParticipantsAreKeptInNameOrder) {
   EXPECT_EQ(AddEntry(*p, 14, "adams, bob"), 0);
   EXPECT_EQ(AddEntry(*p, 15, "BROWN, ANN"), 0);
   EXPECT_EQ(Names(*p), (NameList{"Adams, Bob", "adams, bob", "Brown, Ann", "BROWN, ANN", "Clark, Cy"}));
+  // After a reset the cursor has no participant but still knows its list.
+  p->Reset();
+  EXPECT_EQ(p->Current(), 0u);
+  EXPECT_EQ(p->First(), mailbox_->Long(lists_.Current() + titled_field::kFirstParticipant));
   // Walking back and the list's count attribute.
   p->Last();
   EXPECT_EQ(Name(*p), "Clark, Cy");
