@@ -14,6 +14,7 @@
 #include "engine/participant.h"
 #include "engine/titled_record.h"
 #include "engine/user_pt.h"
+#include "tests/support/entry_source.h"
 #include "tests/support/post_office_fixture.h"
 
 namespace po {
@@ -22,34 +23,7 @@ namespace {
 constexpr AttributeCode kTitle = MakeAttribute(kAttrText, 3);
 constexpr AttributeCode kUnread = MakeAttribute(kAttrWord, 12);
 
-// A directory cursor standing on one entry, as the source of an add.
-class EntrySource : public EngineObject {
- public:
-  EntrySource(Session* session, std::uint32_t number, std::string name)
-      : EngineObject(session), number_(number), name_(std::move(name)) {
-    kind_ = kind::kDirectory;
-    current_ = 1;
-  }
-  std::uint32_t PrevId() override { return 0; }
-  std::uint32_t NextId() override { return 0; }
-  void* GetAttribute(AttributeCode code, void* buffer, std::size_t size) override {
-    const std::uint16_t name_size = static_cast<std::uint16_t>(name_.size() + 1);
-    const std::uint16_t flags = 0;
-    if (code == MakeAttribute(kAttrLong, 9) && size >= 4) return std::memcpy(buffer, &number_, 4);
-    if (code == MakeAttribute(kAttrWord, 2) && size >= 2) return std::memcpy(buffer, &name_size, 2);
-    if (code == kTitle && size >= name_size) return std::memcpy(buffer, name_.c_str(), name_size);
-    if (code == MakeAttribute(kAttrWord, 10) && size >= 2) return std::memcpy(buffer, &flags, 2);
-    return nullptr;
-  }
-  std::int16_t Add(EngineObject*, std::uint32_t, const String*) override { return err::kFailure; }
-  std::int16_t Delete() override { return err::kFailure; }
-  std::uint32_t MaxCount() override { return 0; }
-  std::uint32_t FirstId() override { return 1; }
-
- private:
-  std::uint32_t number_;
-  std::string name_;
-};
+using test::EntrySource;
 
 struct Closer {
   void operator()(EngineObject* object) const { CloseObject(object); }
