@@ -83,9 +83,9 @@ int main(int argc, char** argv) {
   }
   const auto pages = static_cast<std::uint32_t>(megabytes * 2048);
   po::test::TempDir dir;
-  po::test::PostOfficeSpec spec;
-  spec.root_key = po::test::TestKeyRecord(2, 11);
-  po::test::PostOfficeBuilder builder(dir.path(), spec);
+  po::test::PostOfficeSetup setup;
+  setup.root_key = po::test::TestKeyRecord(2, 11);
+  po::test::PostOfficeBuilder builder(dir.path(), setup);
   builder.Build();
   std::printf("writing a %ld MB enciphered dirvault (%u pages)...\n", megabytes, pages);
   if (!GrowDirvault(dir.path(), pages)) {

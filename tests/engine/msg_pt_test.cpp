@@ -11,7 +11,7 @@
 namespace po {
 namespace {
 
-using test::FatalCodeOf;
+using test::FatalCode;
 
 std::vector<std::uint8_t> Pattern(std::size_t n, std::uint8_t seed = 0) {
   std::vector<std::uint8_t> bytes(n);
@@ -22,9 +22,9 @@ std::vector<std::uint8_t> Pattern(std::size_t n, std::uint8_t seed = 0) {
 class MsgPTTest : public test::PostOfficeTest {
  protected:
   void SetUp() override {
-    test::PostOfficeSpec spec;
-    spec.root_key = test::TestKeyRecord(1, 9);
-    Build(spec);
+    test::PostOfficeSetup setup;
+    setup.root_key = test::TestKeyRecord(1, 9);
+    Build(setup);
   }
   // Writes `bytes` as one unit at offset 0 of msgvault.
   void WriteUnit(const std::vector<std::uint8_t>& bytes) {
@@ -107,7 +107,7 @@ TEST_F(MsgPTTest, CloseWritesHeldBytesButTheFatalPathForgetsThem) {
     MsgPT& m = *s->message_file();
     m.Seek(1024);
     m.Write(bytes.data(), 512);
-    EXPECT_EQ(FatalCodeOf([&] { Session::Fail(s.get(), err::kFailure); }), err::kFailure);
+    EXPECT_EQ(FatalCode([&] { Session::Fail(s.get(), err::kFailure); }), err::kFailure);
     EXPECT_EQ(m.held(), 0u);
     s->ClosePostOffice();
     EXPECT_EQ(FileSize(), 1024u);
@@ -120,8 +120,8 @@ TEST_F(MsgPTTest, CloseWritesHeldBytesButTheFatalPathForgetsThem) {
 }
 
 TEST_F(MsgPTTest, PlainMessageFileIsReadDirectly) {
-  test::PostOfficeSpec spec;
-  Build(spec);
+  test::PostOfficeSetup setup;
+  Build(setup);
   dir_.WriteFile("msgvault", "0123456789");
   auto s = OpenedSession();
   MsgPT& m = *s->message_file();

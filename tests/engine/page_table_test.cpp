@@ -17,7 +17,7 @@
 namespace po {
 namespace {
 
-using test::FatalCodeOf;
+using test::FatalCode;
 
 // Flips the first byte of 512-byte reads at one file offset, a given
 // number of times: a page that comes back damaged.
@@ -75,10 +75,10 @@ class PageTableTest : public test::PostOfficeTest {
   static constexpr int kPages = 24;
 
   void SetUp() override {
-    test::PostOfficeSpec spec;
-    spec.error_log = true;
-    spec.root_key = test::TestKeyRecord(2, 3);
-    Build(spec);
+    test::PostOfficeSetup setup;
+    setup.error_log = true;
+    setup.root_key = test::TestKeyRecord(2, 3);
+    Build(setup);
     auto s = OpenedSession();
     UserPT& d = *s->post_office_table();
     d.BeginUpdate();
@@ -240,7 +240,7 @@ TEST_F(PageTableTest, WriteBackIsVerifiedRetriedAndLogged) {
   d.BeginUpdate();
   d.WriteLong(At(7), 77);
   damaging.Damage(7 * kPageSize, 20);
-  EXPECT_EQ(FatalCodeOf([&] { d.EndUpdate(); }), err::kFailure);
+  EXPECT_EQ(FatalCode([&] { d.EndUpdate(); }), err::kFailure);
   EXPECT_NE(ErrorLog().find("NFT ERROR: Writing  dirvault offset e00 tried 20\r\n"), std::string::npos);
   EXPECT_EQ(g_hook_call.offset, 7 * 512);
   EXPECT_EQ(g_hook_call.operation, 0);
@@ -255,7 +255,7 @@ TEST_F(PageTableTest, WritesThatStayShortAreLoggedAsVerifying) {
   d.BeginUpdate();
   d.WriteLong(At(5), 55);
   faults_.FailNth(FaultOp::kWrite, 1, kDosAccessDenied, 20);  // the log's line gets through
-  EXPECT_EQ(FatalCodeOf([&] { d.EndUpdate(); }), err::kFailure);
+  EXPECT_EQ(FatalCode([&] { d.EndUpdate(); }), err::kFailure);
   EXPECT_NE(ErrorLog().find("NFT ERROR: Verifying  dirvault offset a00 tried 20\r\n"), std::string::npos);
 }
 
@@ -272,7 +272,7 @@ TEST_F(PageTableTest, PageFailingItsCheckIsReadAgainThenFatal) {
   EXPECT_NE(ErrorLog().find("NFT WARNING: Reading  dirvault offset 1000 tried 3\r\n"), std::string::npos);
 
   damaging.Damage(9 * kPageSize, 20);
-  EXPECT_EQ(FatalCodeOf([&] { d.ReadLong(At(9)); }), err::kFailure);
+  EXPECT_EQ(FatalCode([&] { d.ReadLong(At(9)); }), err::kFailure);
   EXPECT_NE(ErrorLog().find("NFT ERROR: Reading  dirvault offset 1200 tried 20\r\n"), std::string::npos);
   EXPECT_EQ(g_hook_call.operation, 1);
   EXPECT_EQ(g_hook_call.tries, 20);
@@ -283,7 +283,7 @@ TEST_F(PageTableTest, ShortReadInsideTheFileIsFatalAtOnceForToolsAndRetriedForVi
   auto s = OpenedSession();
   UserPT& d = *s->post_office_table();
   faults_.FailNth(FaultOp::kRead, 1, kDosGeneralFailure);
-  EXPECT_EQ(FatalCodeOf([&] { d.ReadLong(At(10)); }), err::kSeekFailed);
+  EXPECT_EQ(FatalCode([&] { d.ReadLong(At(10)); }), err::kSeekFailed);
 
   SetEngineProfile(EngineProfile::kVim);
   auto vim = OpenedSession();
@@ -294,7 +294,7 @@ TEST_F(PageTableTest, ShortReadInsideTheFileIsFatalAtOnceForToolsAndRetriedForVi
             std::string::npos)
       << ErrorLog();
   faults_.FailAlways(FaultOp::kRead, kDosGeneralFailure);
-  EXPECT_EQ(FatalCodeOf([&] { v.ReadLong(At(12)); }), err::kSeekFailed);
+  EXPECT_EQ(FatalCode([&] { v.ReadLong(At(12)); }), err::kSeekFailed);
 }
 
 TEST_F(PageTableTest, PagesAtOrBeyondTheEnd) {
@@ -308,12 +308,12 @@ TEST_F(PageTableTest, PagesAtOrBeyondTheEnd) {
   EXPECT_EQ(d.ReadLong(0xFFFFFF00u), 0u);
 
   d.BeginUpdate();
-  EXPECT_EQ(FatalCodeOf([&] { d.ReadLong(end_of_file + 40 * kPageSize); }), err::kReadPastEnd);
+  EXPECT_EQ(FatalCode([&] { d.ReadLong(end_of_file + 40 * kPageSize); }), err::kReadPastEnd);
   EXPECT_FALSE(d.InUpdate());  // the fatal path ended the update
 
   auto full = OpenedSession();
   faults_.SetDiskFree(100);
-  EXPECT_EQ(FatalCodeOf([&] { full->post_office_table()->ReadLong(end_of_file + 8); }), err::kNoSpaceForPage);
+  EXPECT_EQ(FatalCode([&] { full->post_office_table()->ReadLong(end_of_file + 8); }), err::kNoSpaceForPage);
 }
 
 TEST_F(PageTableTest, MisusedBracketsAndRecordIdsAreFatal) {
@@ -334,7 +334,7 @@ TEST_F(PageTableTest, MisusedBracketsAndRecordIdsAreFatal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto s = OpenedSession();
-    EXPECT_EQ(FatalCodeOf([&] { c.body(*s->post_office_table()); }), c.code);
+    EXPECT_EQ(FatalCode([&] { c.body(*s->post_office_table()); }), c.code);
   }
   // A long read across a page end is put together from both pages.
   auto s = OpenedSession();
@@ -348,7 +348,7 @@ TEST_F(PageTableTest, FatalErrorInsideAnUpdateWritesNothingAndUnlocks) {
   d.BeginUpdate();
   d.WriteLong(At(3), 1);
   d.WriteLong(At(4), 2);
-  EXPECT_EQ(FatalCodeOf([&] { d.BeginUpdate(); }), err::kUpdateBegunTwice);
+  EXPECT_EQ(FatalCode([&] { d.BeginUpdate(); }), err::kUpdateBegunTwice);
   EXPECT_FALSE(d.InUpdate());
   EXPECT_EQ(Holding(*s, 3), nullptr);
   s->ClosePostOffice();
