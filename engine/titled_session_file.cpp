@@ -7,36 +7,12 @@
 #include "engine/block_table.h"
 #include "engine/db_header.h"
 #include "engine/folder.h"
-#include "engine/record_store.h"
+#include "engine/page_table_store.h"
 #include "engine/session.h"
 #include "engine/user_pt.h"
 
 namespace po {
 namespace {
-
-// The storage structures' view of a paged file.
-class PagedStore : public RecordStore {
- public:
-  explicit PagedStore(PageTable& table) : table_(table) {}
-  std::uint32_t ReadLong(DBP at) override { return table_.ReadLong(at); }
-  std::uint16_t ReadWord(DBP at) override { return table_.ReadWord(at); }
-  void WriteLong(DBP at, std::uint32_t value) override { table_.WriteLong(at, value); }
-  void WriteWord(DBP at, std::uint16_t value) override { table_.WriteWord(at, value); }
-  void ReadBytes(DBP at, void* out, std::size_t n) override {
-    std::memcpy(out, table_.GetRecordForRead(at, n), n);
-  }
-  void WriteBytes(DBP at, const void* in, std::size_t n) override {
-    std::memcpy(table_.GetRecordForWrite(at, n), in, n);
-  }
-  void ZeroBytes(DBP at, std::size_t n) override { std::memset(table_.GetRecordForWrite(at, n), 0, n); }
-  void BeginUpdate() override { table_.BeginUpdate(); }
-  void EndUpdate() override { table_.EndUpdate(); }
-  std::uint32_t DiskFree() override { return table_.DiskFree(); }
-  [[noreturn]] void Fail(EngineError code) override { Session::Fail(table_.session(), code); }
-
- private:
-  PageTable& table_;
-};
 
 class PagedTitledFile : public TitledFile {
  public:
@@ -81,7 +57,7 @@ class PagedTitledFile : public TitledFile {
  private:
   bool post_office_;
   PageTable& table_;
-  PagedStore store_;
+  PageTableStore store_;
 };
 
 }  // namespace
