@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/directory.h"
 #include "engine/flat_api.h"
 #include "engine/not_available.h"
+#include "engine/security.h"
 #include "engine/string.h"
 
 namespace po {
@@ -14,7 +16,6 @@ namespace {
 // The object type code whose classes this build does not have yet.
 const char* UnbuiltTypeName(ObjectType type) {
   switch (type) {
-    case object_type::kDirectory: return "the directory";
     case object_type::kRecipients: return "the recipient address list";
     case object_type::kInbox: return "the inbox";
     case object_type::kFolders: return "the folders";
@@ -29,7 +30,6 @@ const char* UnbuiltTypeName(ObjectType type) {
     case object_type::kReply: return "the reply object";
     case object_type::kAttachedMessages: return "the attached messages";
     case object_type::kAuthor: return "the author address list";
-    case object_type::kSecurity: return "the security policy";
     case object_type::kArchive: return "the archive file";
     case object_type::kAddressList: return "the address list";
     default: return nullptr;
@@ -39,9 +39,10 @@ const char* UnbuiltTypeName(ObjectType type) {
 }  // namespace
 
 EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type, const char* path) {
-  (void)session;
   (void)parent;
   (void)path;
+  if (type == object_type::kDirectory) return new (std::nothrow) Dir(session);
+  if (type == object_type::kSecurity) return new (std::nothrow) Security(session);
   const char* name = UnbuiltTypeName(type);
   if (name == nullptr) return nullptr;  // an unknown code gives none
   NotYetAvailable(name);
