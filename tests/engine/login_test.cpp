@@ -11,6 +11,7 @@
 #include "engine/flat_api.h"
 #include "engine/log.h"
 #include "tests/support/directory_fixture.h"
+#include "tests/support/post_office_fixture.h"
 
 namespace po {
 namespace {
@@ -380,6 +381,17 @@ TEST_F(LoginTest, PolicyFlagWithoutMessageOptionsIsOne) {
   EXPECT_EQ(GetPolicyFlag(session_), 1);
 }
 
+TEST_F(LoginTest, PostOfficeLogOutFreesTheNumbersOfDeletedUsers) {
+  Open();
+  ASSERT_EQ(LoginSession(session_, "HEADOFFICE", "Secret"), 0);
+  ASSERT_TRUE(session_->QueueDeletedUser(5));
+  LogoutSession(session_);
+  EXPECT_TRUE(session_->deleted_users().empty());
+  std::uint32_t word = 0;
+  f_.EditDirvault([&](test::PageImage& image) { word = image.Long(image.TableEntry(4, 4, 1)); });
+  EXPECT_EQ(word, 1u << 8);  // user 9 keeps its number, user 5 has lost it
+}
+
 TEST_F(LoginTest, OverlongAndEightBitNamesGiveCodes) {
   Open();
   EXPECT_EQ(LoginSession(session_, std::string(300, 'a').c_str(), "pw"), -41);
@@ -400,12 +412,36 @@ TEST_F(LoginTest, DamagedNameIndexGivesUnknownUserOrAClearError) {
     image.SetWord(112, 7);
     image.SetLong(114, 0x00FFFF00);  // the bucket table lies outside the file
   });
-  try {
-    EXPECT_EQ(LoginSession(session_, "Smith, John", "pw"), -14);
-  } catch (const FatalEngineError& e) {
-    EXPECT_EQ(e.code(), -27);
-  }
+  EngineError result = 0;
+  EngineError fatal = test::FatalCodeOf([&] { result = LoginSession(session_, "Smith, John", "pw"); });
+  EXPECT_TRUE(fatal == err::kBadRecordId || result == err::kUnknownUser) << fatal << " " << result;
 }
+
+class CipheredLoginTest : public ::testing::TestWithParam<std::uint8_t> {};
+
+TEST_P(CipheredLoginTest, LogsInAsUserAdministratorAndPostOffice) {
+  test::PostOfficeSpec spec;
+  spec.root_key = test::TestKeyRecord(GetParam(), 77);
+  DirectoryFixture f(spec);
+  f.writer().Add(User("Smith, John", 5)).Add(User("Jones, Ann", 9)).Administrator(9);
+  f.Build();
+  Session* session = CreateSession(f.directory().c_str());
+  const Attempt attempts[] = {{"Smith, John", "PW", 0, 1}, {"Smith, John", "no", -6, 0},
+                              {"Jones, Ann", "pw", 0, 2}, {"HEADOFFICE", "secret", 0, 3}};
+  for (const Attempt& a : attempts) {
+    EXPECT_EQ(LoginSession(session, a.name, a.password), a.result) << a.name;
+    EXPECT_EQ(GetLoginState(session), a.state);
+    if (a.state == 1) {
+      EXPECT_EQ(ChangeUserPassword(session, "changed"), 0);
+    }
+    LogoutSession(session);
+  }
+  EXPECT_EQ(LoginSession(session, "Smith, John", "changed"), 0);
+  LogoutSession(session);
+  DeleteSession(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CipheredLoginTest, ::testing::Values(1, 2));
 
 }  // namespace
 }  // namespace po

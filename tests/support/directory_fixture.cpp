@@ -5,6 +5,7 @@
 
 #include "engine/crypt.h"
 #include "engine/db_header.h"
+#include "engine/root_key.h"
 #include "tests/support/page_image.h"
 
 namespace po::test {
@@ -36,6 +37,8 @@ DirectoryFixture::DirectoryFixture(PostOfficeSpec spec)
     : env_(PosixEnv()), scoped_env_(&env_), builder_(dir_.path(), std::move(spec)), writer_(builder_) {
   env_.PinClock(PinnedNow());
 }
+
+DirectoryFixture::~DirectoryFixture() { ClearRootKey(); }
 
 void DirectoryFixture::Build() {
   builder_.Build();

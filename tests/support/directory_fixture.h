@@ -27,6 +27,8 @@ DateStamp DaysFromToday(int days);
 class DirectoryFixture {
  public:
   explicit DirectoryFixture(PostOfficeSpec spec = {});
+  // Forgets the root key that Build installed.
+  ~DirectoryFixture();
   DirectoryFixture(const DirectoryFixture&) = delete;
   DirectoryFixture& operator=(const DirectoryFixture&) = delete;
 
