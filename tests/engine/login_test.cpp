@@ -10,8 +10,8 @@
 
 #include "engine/flat_api.h"
 #include "engine/log.h"
+#include "tests/support/fatal_code.h"
 #include "tests/support/directory_fixture.h"
-#include "tests/support/post_office_fixture.h"
 
 namespace po {
 namespace {
@@ -413,16 +413,16 @@ TEST_F(LoginTest, DamagedNameIndexGivesUnknownUserOrAClearError) {
     image.SetLong(114, 0x00FFFF00);  // the bucket table lies outside the file
   });
   EngineError result = 0;
-  EngineError fatal = test::FatalCodeOf([&] { result = LoginSession(session_, "Smith, John", "pw"); });
+  EngineError fatal = test::FatalCode([&] { result = LoginSession(session_, "Smith, John", "pw"); });
   EXPECT_TRUE(fatal == err::kBadRecordId || result == err::kUnknownUser) << fatal << " " << result;
 }
 
 class CipheredLoginTest : public ::testing::TestWithParam<std::uint8_t> {};
 
 TEST_P(CipheredLoginTest, LogsInAsUserAdministratorAndPostOffice) {
-  test::PostOfficeSpec spec;
-  spec.root_key = test::TestKeyRecord(GetParam(), 77);
-  DirectoryFixture f(spec);
+  test::PostOfficeSetup setup;
+  setup.root_key = test::TestKeyRecord(GetParam(), 77);
+  DirectoryFixture f(setup);
   f.writer().Add(User("Smith, John", 5)).Add(User("Jones, Ann", 9)).Administrator(9);
   f.Build();
   Session* session = CreateSession(f.directory().c_str());

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "engine/flat_api.h"
+#include "tests/support/fatal_code.h"
 #include "tests/support/directory_fixture.h"
-#include "tests/support/post_office_fixture.h"
 
 namespace po {
 namespace {
@@ -174,7 +174,7 @@ TEST_F(ProfileTest, LoopingProfileChainEnds) {
   });
   session_ = CreateSession(f_.directory().c_str());
   // The log-in's policy read meets the loop: a clear engine error.
-  EXPECT_EQ(test::FatalCodeOf([&] { LoginSession(session_, "Smith, John", "pw"); }), err::kBadRecordId);
+  EXPECT_EQ(test::FatalCode([&] { LoginSession(session_, "Smith, John", "pw"); }), err::kBadRecordId);
   // The flat profile calls walk the same chain and find no policy.
   LogoutSession(session_);
   ASSERT_EQ(LoginSession(session_, "HEADOFFICE", "Secret"), 0);

@@ -33,8 +33,8 @@ DateStamp DaysFromToday(int days) {
   return DateStamp::FromParts(tm.tm_mday, tm.tm_mon + 1, year >= 2000 ? year - 2000 : year - 1900);
 }
 
-DirectoryFixture::DirectoryFixture(PostOfficeSpec spec)
-    : env_(PosixEnv()), scoped_env_(&env_), builder_(dir_.path(), std::move(spec)), writer_(builder_) {
+DirectoryFixture::DirectoryFixture(PostOfficeSetup setup)
+    : env_(PosixEnv()), scoped_env_(&env_), builder_(dir_.path(), std::move(setup)), writer_(builder_) {
   env_.PinClock(PinnedNow());
 }
 
@@ -46,7 +46,7 @@ void DirectoryFixture::Build() {
 }
 
 void DirectoryFixture::EditDirvault(const std::function<void(PageImage&)>& edit) {
-  EditPagedFile(builder_.Path("dirvault"), &builder_.root_source(), builder_.spec().format_level, edit);
+  EditPagedFile(builder_.Path("dirvault"), &builder_.root_source(), builder_.setup().format_level, edit);
 }
 
 std::array<std::uint8_t, 128> DirectoryFixture::UserRecordBytes(std::int32_t number) {

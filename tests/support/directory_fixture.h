@@ -26,7 +26,7 @@ DateStamp DaysFromToday(int days);
 
 class DirectoryFixture {
  public:
-  explicit DirectoryFixture(PostOfficeSpec spec = {});
+  explicit DirectoryFixture(PostOfficeSetup setup = {});
   // Forgets the root key that Build installed.
   ~DirectoryFixture();
   DirectoryFixture(const DirectoryFixture&) = delete;

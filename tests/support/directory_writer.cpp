@@ -318,7 +318,7 @@ void DirectoryWriter::WriteMailbox(const Pending& entry, const FileCipher& dirva
   file.KeyFromSource();
   if (!file.WriteNewKeyHeader()) throw std::runtime_error("cannot write key header of " + file.Name());
 
-  const std::uint16_t level = builder_.spec().format_level;
+  const std::uint16_t level = builder_.setup().format_level;
   PageImage image(NewMailboxLayout::Page0(level));
   DBP user = image.Long(header::kMainRecord);
   DateStamp changed = spec.password_changed.value_or(Today());
