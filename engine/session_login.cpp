@@ -113,6 +113,15 @@ class PostOfficeForCall {
   bool opened_ = false;
 };
 
+// Forgets the entry of an earlier log-in of this session.
+void ForgetLoggedInEntry(Session& session) {
+  session.set_entry_dbp(0);
+  session.set_user_number(0);
+  session.set_alias_dbp(0);
+  session.set_entry_flags(0);
+  session.set_failed_logins(0);
+}
+
 void MailDirectoryUpdates(Session& session) {
   if (session.changed_entry_count() == 0) return;  // nothing changed in this log-in
   NotYetAvailable("mailing the directory updates");
@@ -156,6 +165,7 @@ EngineError Session::OpenUser(std::string_view name) {
     if (opened != err::kOk) return opened;
   }
   if (std::unique_ptr<UserPT> old = SwapUserFile(nullptr)) old->Close();
+  ForgetLoggedInEntry(*this);
   std::string normal;
   if (!NormalizedLoginName(name, &normal)) {
     ClosePostOffice();
@@ -233,6 +243,7 @@ EngineError Session::PostOfficeLogin(std::string_view name, std::string_view pas
     ClosePostOffice();
     return err::kWrongPassword;
   }
+  ForgetLoggedInEntry(*this);
   set_login_name(normal);
   if (log() != nullptr) log()->SetUser(normal);
   set_login_state(login_state::kPostOffice);
@@ -245,6 +256,7 @@ void Session::Logout() {
     ReleaseDeletedUsers(*this);
   }
   set_login_state(login_state::kNone);
+  ForgetLoggedInEntry(*this);
   ClosePostOffice();
 }
 

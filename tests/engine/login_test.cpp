@@ -313,6 +313,31 @@ TEST_F(LoginTest, LogInWhileLoggedInIsRefusedAndKeepsTheSession) {
   EXPECT_EQ(session_->user_number(), 5u);
 }
 
+TEST_F(LoginTest, PostOfficeLogInAfterAUserKeepsNoTraceOfTheUser) {
+  Open();
+  ASSERT_EQ(LoginSession(session_, "Smith, John", "pw"), 0);
+  LogoutSession(session_);
+  EXPECT_EQ(session_->user_number(), 0u);
+  ASSERT_EQ(LoginSession(session_, "HEADOFFICE", "Secret"), 0);
+  EXPECT_EQ(session_->entry_dbp(), 0u);
+  EXPECT_EQ(session_->GetUserDisplayName(), "");
+  EXPECT_EQ(VerifyUserPassword(session_, "pw"), -1);  // no mailbox file to check against
+  char name[32];
+  std::uint32_t number = 99;
+  EXPECT_EQ(GetUserIdentity(session_, name, sizeof name, &number), 0);
+  EXPECT_STREQ(name, "HEADOFFICE");
+  EXPECT_EQ(number, 0u);
+}
+
+TEST_F(LoginTest, SessionWithoutAPageCacheCannotLogIn) {
+  Open();
+  Session without(f_.directory(), "", 0, -1);  // a cache size that cannot be had
+  ASSERT_FALSE(without.has_page_cache());
+  EXPECT_EQ(without.Login("Smith, John", "pw"), err::kNoPageCache);
+  EXPECT_EQ(without.PostOfficeLogin("HEADOFFICE", "Secret"), err::kNoPageCache);
+  EXPECT_EQ(without.login_state(), 0);
+}
+
 TEST_F(LoginTest, MissingMailboxFile) {
   Open();
   std::filesystem::remove(f_.writer().MailboxPath(5));
