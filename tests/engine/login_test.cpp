@@ -10,6 +10,7 @@
 
 #include "engine/flat_api.h"
 #include "engine/log.h"
+#include "engine/string.h"
 #include "tests/support/fatal_code.h"
 #include "tests/support/directory_fixture.h"
 
@@ -85,7 +86,16 @@ const LoginCase kCases[] = {
        WithUser(f, User("Smith, John", 1));
        f.writer().Administrator(0);
      },
-     {{"Smith, John", "pw", 0, 2}, {"Jones, Ann", "pw", 0, 1}}},
+     {{"Smith, John", "pw", 0, 2}, {"Jones, Ann", "pw", 0, 1}},
+     [](auto& f) {
+       Session session(f.directory(), "", 0, 0);
+       ASSERT_EQ(session.Login("Jones, Ann", "pw"), 0);
+       EXPECT_EQ(session.GetAdministratorNumber(), 0);  // the number as stored
+       String name;
+       EXPECT_EQ(session.GetAdministratorName(name), 11);
+       EXPECT_STREQ(name.Text(), "John Smith");
+       session.Logout();
+     }},
     {"ThirdWrongPasswordLocksAtLimitThree",
      [](auto& f) {
        WithUser(f, User("Smith, John", 5));
@@ -383,6 +393,7 @@ TEST_F(LoginTest, NamesOfThePostOfficeAndTheAdministrator) {
   EXPECT_STREQ(buffer, "HEADOFFICE");
   EXPECT_EQ(session_->post_office_table(), nullptr);
   ASSERT_EQ(LoginSession(session_, "Smith, John", "pw"), 0);
+  EXPECT_EQ(session_->GetAdministratorNumber(), 9);
   EXPECT_EQ(GetAdministratorName(session_, buffer, sizeof buffer), 10);
   EXPECT_STREQ(buffer, "Ann Jones");
   EXPECT_EQ(GetPostOfficeName(session_, buffer, sizeof buffer), 11);
