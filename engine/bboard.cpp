@@ -4,7 +4,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/session.h"
-#include "engine/titled_attribute.h"
+#include "engine/attribute_buffer.h"
 #include "engine/titled_messages.h"
 
 namespace po {
@@ -41,16 +41,16 @@ void* BBoard::GetAttribute(AttributeCode code, void* buffer, std::size_t size) {
     const std::int32_t unread = UnreadForUser(current_);
     if (unread < 0) return nullptr;
     const std::uint16_t value = static_cast<std::uint16_t>(unread);
-    return AnswerValue(&value, 2, buffer, size);
+    return AnswerWord(buffer, size, value);
   }
   if (code == kUnreadTotal) {
     const std::int64_t sum = UnreadOverBoards();
     if (sum < 0) return nullptr;
     const std::uint32_t value = static_cast<std::uint32_t>(sum);
-    return AnswerValue(&value, 4, buffer, size);
+    return AnswerLong(buffer, size, value);
   }
   const std::uint32_t value = VisibleTotal();
-  return AnswerValue(&value, 4, buffer, size);
+  return AnswerLong(buffer, size, value);
 }
 
 std::int32_t BBoard::UnreadForUser(DBP board) {

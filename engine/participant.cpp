@@ -10,7 +10,7 @@
 #include "engine/folder.h"
 #include "engine/participant_record.h"
 #include "engine/session.h"
-#include "engine/titled_attribute.h"
+#include "engine/attribute_buffer.h"
 #include "engine/titled_chain.h"
 
 namespace po {
@@ -140,16 +140,16 @@ void* Participant::GetAttribute(AttributeCode code, void* buffer, std::size_t si
   }
   if (code == kRecordIdAttribute) return EngineObject::GetAttribute(code, buffer, size);
   const ParticipantRecord record = Read(current_);
-  if (code == kUserNumber) return AnswerValue(&record.user_number, 4, buffer, size);
+  if (code == kUserNumber) return AnswerLong(buffer, size, record.user_number);
   if (code != kName && code != kNameSize) return DirectoryAttribute(code, buffer, size);
 
   std::size_t needed = 0;
   const std::string text = DisplayName(record, &needed);
   if (code == kNameSize) {
     const std::uint16_t value = static_cast<std::uint16_t>(needed);
-    return AnswerValue(&value, 2, buffer, size);
+    return AnswerWord(buffer, size, value);
   }
-  return AnswerText(text, needed, buffer, size);
+  return AnswerText(buffer, size, text, needed);
 }
 
 void* Participant::DirectoryAttribute(AttributeCode code, void* buffer, std::size_t size) {
