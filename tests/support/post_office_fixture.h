@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 
@@ -16,6 +18,9 @@
 #include "tests/support/temp_dir.h"
 
 namespace po::test {
+
+// The name FatalCode had here first; kept for the tests that use it.
+inline EngineError FatalCodeOf(const std::function<void()>& body) { return FatalCode(body); }
 
 class PostOfficeTest : public ::testing::Test {
  protected:
