@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "engine/db_page.h"
-#include "tests/support/fatal_code.h"
 #include "tests/support/memory_record_store.h"
 #include "tests/support/post_office_fixture.h"
 
 namespace po {
 namespace {
 
-using test::FatalCode;
+using test::FatalCodeOf;
 using test::MemoryRecordStore;
 
 struct PlacementCase {
@@ -102,7 +101,7 @@ TEST(AllocateZeroed, ARequestThatCanNeverFitFailsAtOnceLeavingTheFileAlone) {
   for (std::uint32_t size : {511u, 600u, 5000u, 0xFFFFFFFFu}) {
     MemoryRecordStore file(1530);
     file.BeginUpdate();
-    EXPECT_EQ(FatalCode([&] { AllocateZeroed(size, 200, file); }), err::kFileTooLarge) << size;
+    EXPECT_EQ(FatalCodeOf([&] { AllocateZeroed(size, 200, file); }), err::kFileTooLarge) << size;
     EXPECT_EQ(file.End(), 1530u);
     EXPECT_EQ(file.bytes_written(), 0u);
   }
@@ -111,7 +110,7 @@ TEST(AllocateZeroed, ARequestThatCanNeverFitFailsAtOnceLeavingTheFileAlone) {
 TEST(AllocateZeroed, AFileThatWouldPassTwoGigabytesFails) {
   MemoryRecordStore file(0x7FFFFF00u);
   file.BeginUpdate();
-  EXPECT_EQ(FatalCode([&] { AllocateZeroed(510, 0, file); }), err::kFileTooLarge);
+  EXPECT_EQ(FatalCodeOf([&] { AllocateZeroed(510, 0, file); }), err::kFileTooLarge);
   EXPECT_EQ(file.End(), 0x7FFFFF00u);
 }
 
@@ -119,14 +118,14 @@ TEST(AllocateZeroed, ADamagedEndPointerIsRefusedBeforeAnythingIsWritten) {
   for (std::uint32_t end : {0u, 100u, 512u, 700u, 1025u, 0x80000000u}) {
     MemoryRecordStore file(end);
     file.BeginUpdate();
-    EXPECT_EQ(FatalCode([&] { AllocateZeroed(8, 0, file); }), err::kBadRecordId) << end;
+    EXPECT_EQ(FatalCodeOf([&] { AllocateZeroed(8, 0, file); }), err::kBadRecordId) << end;
     EXPECT_EQ(file.bytes_written(), 0u) << end;
   }
 }
 
 TEST(AllocateZeroed, NeedsAnUpdate) {
   MemoryRecordStore file(1024);
-  EXPECT_EQ(FatalCode([&] { AllocateZeroed(8, 0, file); }), err::kBadRecordId);
+  EXPECT_EQ(FatalCodeOf([&] { AllocateZeroed(8, 0, file); }), err::kBadRecordId);
 }
 
 }  // namespace

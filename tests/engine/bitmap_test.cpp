@@ -4,14 +4,13 @@
 
 #include "engine/block_table.h"
 #include "engine/db_header.h"
-#include "tests/support/fatal_code.h"
 #include "tests/support/memory_record_store.h"
 #include "tests/support/post_office_fixture.h"
 
 namespace po {
 namespace {
 
-using test::FatalCode;
+using test::FatalCodeOf;
 using test::MemoryRecordStore;
 
 constexpr DBP kBitmap = header::kUserBitmap;
@@ -69,8 +68,8 @@ TEST_F(BitmapTest, GrowsIntoNewBlocksWithoutBound) {
 }
 
 TEST_F(BitmapTest, BitNumbersBelowOneAreOutOfRange) {
-  EXPECT_EQ(FatalCode([&] { ClearBit(kBitmap, 0, file_); }), err::kBlockIndexRange);
-  EXPECT_EQ(FatalCode([&] { TestBit(kBitmap, -5, file_); }), err::kBlockIndexRange);
+  EXPECT_EQ(FatalCodeOf([&] { ClearBit(kBitmap, 0, file_); }), err::kBlockIndexRange);
+  EXPECT_EQ(FatalCodeOf([&] { TestBit(kBitmap, -5, file_); }), err::kBlockIndexRange);
 }
 
 TEST_F(BitmapTest, TestingABitMakesNothing) {
@@ -83,7 +82,7 @@ TEST_F(BitmapTest, AFullBitmapWhoseChainLoopsBackEndsInAnError) {
   for (std::int32_t k = 1; k <= 256; ++k) SetWord(k, 0xFFFFFFFFu);
   const DBP level1 = file_.ReadLong(kBitmap);
   file_.WriteLong(level1, level1);
-  EXPECT_EQ(FatalCode([&] { AllocateBit(kBitmap, file_); }), err::kBadRecordId);
+  EXPECT_EQ(FatalCodeOf([&] { AllocateBit(kBitmap, file_); }), err::kBadRecordId);
 }
 
 }  // namespace

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/db_header.h"
-#include "tests/support/fatal_code.h"
 #include "tests/support/memory_record_store.h"
 #include "tests/support/post_office_fixture.h"
 
 namespace po {
 namespace {
 
-using test::FatalCode;
+using test::FatalCodeOf;
 using test::MemoryRecordStore;
 
 constexpr DBP kRoot = header::kEntryNumberTable;  // any header link will do
@@ -63,12 +62,12 @@ TEST_F(BlockTableTest, TableEntryTwoHundredFiftySevenNeedsASecondLevelOneBlock) 
 
 TEST_F(BlockTableTest, NumbersBelowOneAndOversizedEntriesAreOutOfRange) {
   file_.BeginUpdate();
-  EXPECT_EQ(FatalCode([&] { GetChainEntry(kRoot, 4, 0, file_); }), err::kBlockIndexRange);
+  EXPECT_EQ(FatalCodeOf([&] { GetChainEntry(kRoot, 4, 0, file_); }), err::kBlockIndexRange);
   file_.BeginUpdate();
-  EXPECT_EQ(FatalCode([&] { GetTableEntry(kRoot, 4, -1, file_); }), err::kBlockIndexRange);
-  EXPECT_EQ(FatalCode([&] { FindTableEntry(kRoot, 4, 0, file_); }), err::kBlockIndexRange);
-  EXPECT_EQ(FatalCode([&] { FindChainEntry(kRoot, 32, 1, file_); }), err::kBlockIndexRange);
-  EXPECT_EQ(FatalCode([&] { FindTableEntry3(kRoot, 0, 4, 5, file_); }), err::kBlockIndexRange);
+  EXPECT_EQ(FatalCodeOf([&] { GetTableEntry(kRoot, 4, -1, file_); }), err::kBlockIndexRange);
+  EXPECT_EQ(FatalCodeOf([&] { FindTableEntry(kRoot, 4, 0, file_); }), err::kBlockIndexRange);
+  EXPECT_EQ(FatalCodeOf([&] { FindChainEntry(kRoot, 32, 1, file_); }), err::kBlockIndexRange);
+  EXPECT_EQ(FatalCodeOf([&] { FindTableEntry3(kRoot, 0, 4, 5, file_); }), err::kBlockIndexRange);
 }
 
 // A three-level table as another program built it: limit 300; numbers
@@ -165,10 +164,10 @@ TEST_F(BlockTableTest, ALinkOutsideTheFileIsAClearErrorNeverAWildWrite) {
     SCOPED_TRACE(bad);
     MemoryRecordStore file(2048);
     file.PutLong(kRoot, bad);
-    EXPECT_EQ(FatalCode([&] { FindTableEntry(kRoot, 4, 1, file); }), err::kBadRecordId);
-    EXPECT_EQ(FatalCode([&] { FindChainEntry(kRoot, 4, 1, file); }), err::kBadRecordId);
+    EXPECT_EQ(FatalCodeOf([&] { FindTableEntry(kRoot, 4, 1, file); }), err::kBadRecordId);
+    EXPECT_EQ(FatalCodeOf([&] { FindChainEntry(kRoot, 4, 1, file); }), err::kBadRecordId);
     file.BeginUpdate();
-    EXPECT_EQ(FatalCode([&] { GetTableEntry(kRoot, 4, 1, file); }), err::kBadRecordId);
+    EXPECT_EQ(FatalCodeOf([&] { GetTableEntry(kRoot, 4, 1, file); }), err::kBadRecordId);
     EXPECT_EQ(file.bytes_written(), 0u);
     TableCursor cursor(file, kRoot, 4, TableCursor::Missing::kMake);
     EXPECT_EQ(cursor.Next(), 0u);
@@ -181,9 +180,9 @@ TEST_F(BlockTableTest, AChainThatLoopsBackIsCaughtInsteadOfWalkedForever) {
   const DBP first = GetChainEntry(kRoot, 4, 1, file_) - 4;
   file_.WriteLong(first, first);  // the block's next link names itself
   file_.EndUpdate();
-  EXPECT_EQ(FatalCode([&] { FindChainEntry(kRoot, 4, 0x7FFFFFFF, file_); }), err::kBadRecordId);
+  EXPECT_EQ(FatalCodeOf([&] { FindChainEntry(kRoot, 4, 0x7FFFFFFF, file_); }), err::kBadRecordId);
   file_.BeginUpdate();
-  EXPECT_EQ(FatalCode([&] { GetChainEntry(kRoot, 4, 0x7FFFFFFF, file_); }), err::kBadRecordId);
+  EXPECT_EQ(FatalCodeOf([&] { GetChainEntry(kRoot, 4, 0x7FFFFFFF, file_); }), err::kBadRecordId);
 }
 
 }  // namespace

@@ -7,14 +7,13 @@
 
 #include "engine/allocator.h"
 #include "engine/db_header.h"
-#include "tests/support/fatal_code.h"
 #include "tests/support/memory_record_store.h"
 #include "tests/support/post_office_fixture.h"
 
 namespace po {
 namespace {
 
-using test::FatalCode;
+using test::FatalCodeOf;
 using test::MemoryRecordStore;
 
 // A profile chain: the head record (type `head_type`), then one record per
@@ -82,11 +81,11 @@ TEST_F(KeyedProfileTest, TheLastRecordOfTheChainIsChecked) {
 TEST_F(KeyedProfileTest, ADamagedChainIsAClearError) {
   Build(0, {1, 3});
   file_.PutLong(records_[1], records_[0]);  // loops back
-  EXPECT_EQ(FatalCode([&] { FindKeyedProfile(kLoginPolicyKey, file_); }), err::kBadRecordId);
+  EXPECT_EQ(FatalCodeOf([&] { FindKeyedProfile(kLoginPolicyKey, file_); }), err::kBadRecordId);
   file_.PutLong(records_[1], 0x00F00000);  // past the end of the file
-  EXPECT_EQ(FatalCode([&] { FindKeyedProfile(kLoginPolicyKey, file_); }), err::kBadRecordId);
+  EXPECT_EQ(FatalCodeOf([&] { FindKeyedProfile(kLoginPolicyKey, file_); }), err::kBadRecordId);
   file_.PutLong(header::kProfileChain, 700);  // inside the key page
-  EXPECT_EQ(FatalCode([&] { FindKeyedProfile(kLoginPolicyKey, file_); }), err::kBadRecordId);
+  EXPECT_EQ(FatalCodeOf([&] { FindKeyedProfile(kLoginPolicyKey, file_); }), err::kBadRecordId);
 }
 
 }  // namespace

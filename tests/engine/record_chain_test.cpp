@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/db_header.h"
-#include "tests/support/fatal_code.h"
 #include "tests/support/memory_record_store.h"
 #include "tests/support/post_office_fixture.h"
 
 namespace po {
 namespace {
 
-using test::FatalCode;
+using test::FatalCodeOf;
 using test::MemoryRecordStore;
 
 constexpr DBP kHead = header::kFirstRemote;
@@ -52,11 +51,11 @@ TEST_F(RecordChainTest, UnlinkGivesTheChangedLinkForTheHeadTheMiddleAndTheTail) 
 TEST_F(RecordChainTest, ADamagedChainIsAClearErrorNeverAWildWriteOrAnEndlessWalk) {
   const DBP a = FollowLinks(kHead, 8, 2, file_);
   file_.WriteLong(a, file_.ReadLong(kHead));  // the second record links back to the first
-  EXPECT_EQ(FatalCode([&] { UnlinkFromChain(kHead, 4000, file_); }), err::kBadRecordId);
+  EXPECT_EQ(FatalCodeOf([&] { UnlinkFromChain(kHead, 4000, file_); }), err::kBadRecordId);
   file_.BeginUpdate();
   file_.WriteLong(a, 0x00200000);  // past the end of the file
   const std::uint64_t written = file_.bytes_written();
-  EXPECT_EQ(FatalCode([&] { FollowLinks(kHead, 8, 5, file_); }), err::kBadRecordId);
+  EXPECT_EQ(FatalCodeOf([&] { FollowLinks(kHead, 8, 5, file_); }), err::kBadRecordId);
   EXPECT_EQ(file_.bytes_written(), written);
 }
 

@@ -17,13 +17,12 @@
 #include "engine/page_table_store.h"
 #include "engine/session.h"
 #include "engine/user_pt.h"
-#include "tests/support/fatal_code.h"
 #include "tests/support/post_office_fixture.h"
 
 namespace po {
 namespace {
 
-using test::FatalCode;
+using test::FatalCodeOf;
 using test::PostOfficeSetup;
 using test::TestKeyRecord;
 
@@ -99,10 +98,10 @@ TEST_P(StorageOnDiskTest, ADamagedLinkEndsInAnErrorAndLeavesTheFileAsItWas) {
   WithDirvault([&](PageTableStore& store) {
     const std::uint32_t end = store.ReadLong(header::kEndPointer);
     store.BeginUpdate();
-    EXPECT_EQ(FatalCode([&] { AllocateBit(header::kUserBitmap, store); }), err::kBadRecordId);
+    EXPECT_EQ(FatalCodeOf([&] { AllocateBit(header::kUserBitmap, store); }), err::kBadRecordId);
     EXPECT_FALSE(store.table().InUpdate());
     store.BeginUpdate();
-    EXPECT_EQ(FatalCode([&] { AllocateZeroed(4000, header::kUserBitmap, store); }), err::kFileTooLarge);
+    EXPECT_EQ(FatalCodeOf([&] { AllocateZeroed(4000, header::kUserBitmap, store); }), err::kFileTooLarge);
     EXPECT_EQ(store.ReadLong(header::kEndPointer), end);
   });
   EXPECT_EQ(DirvaultLength(), length);
