@@ -209,14 +209,14 @@ std::int16_t Dir::SetAttribute(AttributeCode code, const void* value) {
   if (!IsUpkeepCode(code)) return EngineObject::SetAttribute(code, value);
   if (session_->login_state() != login_state::kPostOffice) return err::kPermissionDenied;
   if (code == Text(35) || code == Text(36)) return err::kOk;
-  return NotYetAvailable("directory upkeep");
+  return Upkeep().ChangeAttribute(code == Word(19) ? Word(10) : code, value);
 }
 
-std::int16_t Dir::Add(EngineObject* source, std::uint32_t, const String*) {
+std::int16_t Dir::Add(EngineObject* source, std::uint32_t, const String* name) {
   if (source == nullptr) {
     // A remote entry by name: the directory upkeep, post-office log-in only.
     if (session_->login_state() != login_state::kPostOffice) return err::kPermissionDenied;
-    return NotYetAvailable("directory upkeep");
+    return Upkeep().AddEntryByName(name != nullptr ? name->Text() : "", 'R', {}, {}, {});
   }
   if (source->kind() != kind::kAddressList) return err::kOk;
   return NotYetAvailable("address lists");
@@ -224,7 +224,7 @@ std::int16_t Dir::Add(EngineObject* source, std::uint32_t, const String*) {
 
 std::int16_t Dir::Delete() {
   if (session_->login_state() != login_state::kPostOffice) return err::kPermissionDenied;
-  return NotYetAvailable("directory upkeep");
+  return Upkeep().DeleteEntry(true);
 }
 
 std::uint32_t Dir::Find(AttributeCode code, const void* key, int mode) {

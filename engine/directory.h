@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/dir_upkeep.h"
 #include "engine/directory_entry.h"
 #include "engine/engine_object.h"
 
@@ -48,6 +49,10 @@ class Dir : public EngineObject {
   std::uint32_t MaxCount() override { return 0; }
   std::uint32_t FirstId() override;
 
+  // The directory upkeep on this cursor's current entry (post-office
+  // log-in only; the caller checks the log-in state).
+  DirUpkeep Upkeep() { return DirUpkeep(*session_, current_, insert_hint_); }
+
  private:
   // The current entry, or nullopt (status 11 without one).
   std::optional<DirectoryEntry> CurrentEntry();
@@ -62,6 +67,8 @@ class Dir : public EngineObject {
   std::uint32_t MakeCurrent(DBP entry);
 
   PageTable* dirvault_;
+  // The entry this cursor created last, for the upkeep's next insert.
+  InsertHint insert_hint_;
 };
 
 }  // namespace po

@@ -179,10 +179,12 @@ EngineError SaveDraft(EngineObject* message, int) {
   return NotYetAvailable("SaveDraft");
 }
 
-EngineError CreateDirectoryEntry(EngineObject* directory, const char*, char, const char*, const char*,
-                                 const char*) {
-  if (directory == nullptr) return err::kFailure;
-  return NotYetAvailable("CreateDirectoryEntry");
+EngineError CreateDirectoryEntry(EngineObject* directory, const char* name, char location, const char* comment,
+                                 const char* address, const char* password) {
+  if (directory == nullptr || directory->kind() != kind::kDirectory) return err::kFailure;
+  auto text = [](const char* p) { return p != nullptr ? std::string_view(p) : std::string_view(); };
+  return static_cast<Dir*>(directory)->Upkeep().AddEntryByName(text(name), location, text(comment), text(address),
+                                                               text(password));
 }
 
 EngineObject* OpenAddressList(EngineObject* message, std::uint32_t) {

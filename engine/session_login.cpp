@@ -5,18 +5,18 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/bitmap.h"
 
 #include "engine/checked_record.h"
 #include "engine/db_header.h"
+#include "engine/dir_upkeep.h"
 #include "engine/directory_lookup.h"
+#include "engine/directory_update_text.h"
 #include "engine/log.h"
 #include "engine/login_password.h"
 #include "engine/login_state.h"
 #include "engine/login_support.h"
 #include "engine/name_index.h"
 #include "engine/not_available.h"
-#include "engine/page_table_store.h"
 #include "engine/profile.h"
 #include "engine/progress_notifier.h"
 #include "engine/session.h"
@@ -122,23 +122,16 @@ void ForgetLoggedInEntry(Session& session) {
   session.set_failed_logins(0);
 }
 
-void MailDirectoryUpdates(Session& session) {
-  if (session.changed_entry_count() == 0) return;  // nothing changed in this log-in
-  NotYetAvailable("mailing the directory updates");
-}
+// The end of a post-office log-in: the directory-update text, then the
+// list clean-up and the user numbers of deleted entries (the directory
+// upkeep's, engine/dir_upkeep.h and engine/directory_update_text.h).
+void MailDirectoryUpdates(Session& session) { PostDirectoryUpdates(session); }
 
-// Frees the user numbers of the entries deleted in this log-in; each
-// number's bit in the user-number bitmap is cleared in an update of its own.
 void ReleaseDeletedUsers(Session& session) {
-  if (session.purge_flags() != 0) NotYetAvailable("purging the lists of deleted directory entries");
-  if (UserPT* dirvault = session.post_office_table()) {
-    PageTableStore store(*dirvault);
-    for (std::uint32_t number : session.deleted_users()) {
-      if (number == 0 || number > 0x7FFFFFFFu) continue;
-      UpdateScope update(*dirvault);
-      ClearBit(header::kUserBitmap, static_cast<std::int32_t>(number), store);
-      update.Commit();
-    }
+  PurgeDeletedEntry(session, session.purge_flags());
+  session.set_purge_flags(0);
+  for (std::uint32_t number : session.deleted_users()) {
+    if (number <= 0x7FFFFFFFu) FreeUserNumber(session, static_cast<std::int32_t>(number));
   }
   session.ClearDeletedUsers();
 }

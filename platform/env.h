@@ -47,6 +47,17 @@ class Env {
   virtual DosError Open(const std::string& name, std::uint16_t mode, FileHandle* out) = 0;
   // Creates (or truncates) a file for reading and writing.
   virtual DosError Create(const std::string& name, FileHandle* out) = 0;
+  // Creates (or truncates) a file for reading and writing where another
+  // user could have put something by that name first (the program's current
+  // directory): a symbolic link is never followed, and an existing file is
+  // taken only when it is a plain file of this user with no other name
+  // (kDosAccessDenied otherwise). An Env that cannot tell refuses every such
+  // create.
+  virtual DosError CreateOwnFile(const std::string& name, FileHandle* out) {
+    (void)name;
+    *out = kNoHandle;
+    return kDosAccessDenied;
+  }
   virtual DosError Close(FileHandle h) = 0;
   // Reads up to n bytes at the current position; *got may be short at the
   // end of the file. A range that another open file description holds locked

@@ -66,6 +66,24 @@ class PosixEnvImpl final : public Env {
     return kDosOk;
   }
 
+  DosError CreateOwnFile(const std::string& name, FileHandle* out) override {
+    *out = kNoHandle;
+    auto path = HostPath(name);
+    if (!path) return kDosPathNotFound;
+    // Opened without truncating and without following a link; checked
+    // before anything is changed.
+    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == ELOOP ? kDosAccessDenied : MissingError(*path, errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 ||
+        ftruncate(fd, 0) != 0) {
+      ::close(fd);
+      return kDosAccessDenied;
+    }
+    *out = Keep(fd);
+    return kDosOk;
+  }
+
   DosError Close(FileHandle h) override {
     if (h <= 0) return kDosInvalidHandle;
     return ::close(h) == 0 ? kDosOk : DosErrorFromErrno(errno);
