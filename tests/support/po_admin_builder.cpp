@@ -2,10 +2,12 @@
 
 #include <stdexcept>
 
+#include "engine/allocator.h"
 #include "engine/attribute_code.h"
 #include "engine/db_header.h"
 #include "engine/flat_api.h"
 #include "engine/page_table.h"
+#include "engine/page_table_store.h"
 #include "engine/user_pt.h"
 #include "tests/support/post_office_builder.h"
 
@@ -16,25 +18,49 @@ namespace {
   throw std::runtime_error(what + ": engine error " + std::to_string(code));
 }
 
-// Gives the blank post office a name index when it has none: the one piece
-// of a directory that no engine call makes.
-void EnsureNameIndex(const PostOfficeBuilder& builder, std::uint16_t buckets) {
+// The type-1 profile record: the head of a new chain (data first, the
+// type at +58), or a record appended to the chain (type at +4, data at +10).
+void AddExchangeProfile(PageTable& dirvault, const ExchangeDefaults& exchange) {
+  constexpr std::uint32_t kHeadSize = 64;
+  constexpr std::uint32_t kRecordSize = 26;
+  PageTableStore store(dirvault);
+  DBP data = 0;
+  const DBP head = dirvault.ReadLong(header::kProfileChain);
+  if (head == 0) {
+    data = AllocateZeroed(kHeadSize, header::kProfileChain, store);
+    dirvault.WriteWord(data + 58, 1);
+  } else {
+    DBP link = head + 54;
+    for (DBP at = dirvault.ReadLong(link); at != 0; at = dirvault.ReadLong(at)) link = at;
+    const DBP record = AllocateZeroed(kRecordSize, link, store);
+    dirvault.WriteWord(record + 4, 1);
+    data = record + 10;
+  }
+  dirvault.WriteWord(data + 2, exchange.record_changes ? 1 : 0);
+  dirvault.WriteWord(data + 4, exchange.post_office_setting);
+  dirvault.WriteWord(data + 6, exchange.remote_setting);
+}
+
+// What no engine call makes: the name index's buckets of a blank post
+// office, and the directory-exchange defaults.
+void PrepareDirvault(const PostOfficeBuilder& builder, const AdminSetup& setup) {
   Session session(builder.directory(), "", 0, 0);
   EngineError opened = session.OpenPostOffice();
   if (opened != err::kOk) Refused("opening " + builder.directory(), opened);
   PageTable& dirvault = *session.post_office_table();
+  UpdateScope update(dirvault);
   if (dirvault.ReadWord(header::kNameBucketCount) == 0) {
-    UpdateScope update(dirvault);
-    dirvault.WriteWord(header::kNameBucketCount, buckets);
-    update.Commit();
+    dirvault.WriteWord(header::kNameBucketCount, setup.name_buckets);
   }
+  if (setup.exchange) AddExchangeProfile(dirvault, *setup.exchange);
+  update.Commit();
   session.ClosePostOffice();
 }
 
 }  // namespace
 
 PostOfficeAdmin::PostOfficeAdmin(const PostOfficeBuilder& builder, AdminSetup setup) {
-  EnsureNameIndex(builder, setup.name_buckets);
+  PrepareDirvault(builder, setup);
   session_ = CreateSession(builder.directory().c_str());
   if (session_ == nullptr) throw std::runtime_error("no session on " + builder.directory());
   EngineError login = LoginSession(session_, builder.setup().name.c_str(), builder.setup().password.c_str());

@@ -19,6 +19,7 @@
 // entry and the engine error; TryAdd gives the code instead.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/engine_error.h"
@@ -32,11 +33,25 @@ namespace po::test {
 
 class PostOfficeBuilder;
 
+// The directory-exchange defaults (dirvault's profile record of type 1).
+struct ExchangeDefaults {
+  // Bit 0 of word +2: directory changes are recorded for the update text.
+  bool record_changes = true;
+  // Words +4 and +6: the settings of post offices and of plain remote
+  // users (bit 0: their changes are recorded; bits 1-3: they are
+  // participants of "##Directory Updates"). Other entries have 17.
+  std::uint16_t post_office_setting = 17;
+  std::uint16_t remote_setting = 17;
+};
+
 struct AdminSetup {
   // Buckets of the name index. A blank post office has none, and nothing in
   // the engine creates them, so they are written into dirvault's header
   // before the log-in when it has none.
   std::uint16_t name_buckets = 7;
+  // When set, a profile record of type 1 with these defaults is added to
+  // dirvault before the log-in (no engine call makes profile records).
+  std::optional<ExchangeDefaults> exchange;
 };
 
 class PostOfficeAdmin {
