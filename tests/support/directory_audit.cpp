@@ -14,7 +14,6 @@ namespace po::test {
 namespace {
 
 constexpr DBP kHeadLink = 10;
-constexpr std::size_t kEntrySize = 38;
 constexpr std::uint32_t kBlockEntries = 16;
 
 std::string Hex(DBP dbp) { return std::to_string(dbp); }
