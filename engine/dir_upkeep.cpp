@@ -17,6 +17,7 @@
 #include "engine/dir_upkeep_mailbox.h"
 #include "engine/directory_lookup.h"
 #include "engine/login_state.h"
+#include "engine/login_support.h"
 #include "engine/name_index.h"
 #include "engine/page_table.h"
 #include "engine/page_table_store.h"
@@ -28,12 +29,6 @@ namespace {
 
 // Adding refuses to start with less free space than this on dirvault's drive.
 constexpr std::uint32_t kAddDiskReserve = 8192;
-// Names as typed are taken up to this length (their normal form is shorter).
-constexpr std::size_t kLongestTypedName = 255;
-constexpr std::size_t kLongestPassword = 63;
-
-char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 PageTable& DirvaultOf(Session& session) {
   PageTable* dirvault = session.post_office_table();
   if (dirvault == nullptr) Session::Fail(&session, err::kInvalidSession);
@@ -90,7 +85,7 @@ EngineError DirUpkeep::CheckNewEntry(const StoredName& name, char kind, std::str
 
 EngineError DirUpkeep::AddEntry(const StoredName& name, char kind, std::string_view comment,
                                 std::string_view address, std::string_view password) {
-  kind = UpperLetter(kind);
+  kind = KindLetter(kind);
   if (EngineError checked = CheckNewEntry(name, kind, comment, address, password); checked != err::kOk) {
     return checked;
   }

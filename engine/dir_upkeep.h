@@ -53,6 +53,9 @@ inline constexpr std::uint32_t kRoutedEntryAdded = 0x10;
 
 class DirUpkeep {
  public:
+  // Names are taken as typed up to this many characters.
+  static constexpr std::size_t kLongestTypedName = 255;
+
   // The session's post office must be open.
   DirUpkeep(Session& session, DBP& current, InsertHint& hint);
 
@@ -99,6 +102,8 @@ class DirUpkeep {
   void UpdateBoardMembership();
 
  private:
+  // The kind letter upper-cased.
+  static char KindLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
   // The current entry when there is one that is not deleted.
   bool LoadCurrent(DirectoryEntry* entry);
   void WriteFlags(DBP entry, std::uint16_t flags);

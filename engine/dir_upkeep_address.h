@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/dbp.h"
+#include "engine/directory_entry.h"
 
 namespace po {
 
@@ -17,6 +18,8 @@ class PageTable;
 
 namespace upkeep {
 
+// An entry linked to another: an alias, or a name reached through a hub.
+inline constexpr std::uint16_t kLinkKinds = entry_flag::kAlias | entry_flag::kViaHub;
 // EntryFlags kept by the address changes.
 inline constexpr std::uint16_t kKeptByPlainAddress = 0xBF83;
 inline constexpr std::uint16_t kKeptByLink = 0xFF83;

@@ -13,7 +13,6 @@
 namespace po {
 namespace {
 
-constexpr std::uint16_t kLinkKinds = entry_flag::kAlias | entry_flag::kViaHub;
 
 bool TooLongForText(std::string_view text) { return text.size() + 1 >= kNameKeyLimit; }
 
@@ -94,7 +93,7 @@ EngineError DirUpkeep::SetAddress(std::string_view text) {
 // is lost on the way.
 EngineError DirUpkeep::SettleMailboxAfterAddress(DBP entry) {
   DirectoryEntry record = upkeep::LoadEntry(dirvault_, entry);
-  const bool linked = (record.flags & kLinkKinds) != 0;
+  const bool linked = (record.flags & upkeep::kLinkKinds) != 0;
   const bool has_file = (record.flags & entry_flag::kNoMailbox) == 0;
   if (linked && has_file) {
     const bool via_hub = (record.flags & entry_flag::kViaHub) != 0;

@@ -200,19 +200,24 @@ bool DirectoryChain::EntrySortsAfter(DBP other, const StoredName& name) {
 // The letter index is an aid to searching: the engine follows its existing
 // nodes and keeps their first-entry links, but never makes a node. A node
 // that cannot lie where its link says ends the walk.
-void DirectoryChain::AddToLetterIndex(DBP entry, const StoredName& name) {
-  const std::string path = IndexPath(name);
+void DirectoryChain::WalkLetterPath(const std::string& path, const LetterSlotVisit& visit) {
   DBP node = dirvault_.ReadLong(header::kLetterIndexRoot);
-  for (std::size_t i = 0; i < path.size() && node != 0; ++i) {
-    const int s = LetterSlot(path[i]);
+  for (std::size_t depth = 0; depth < path.size() && node != 0; ++depth) {
+    const int s = LetterSlot(path[depth]);
     if (s < 0) break;
     std::array<std::uint8_t, kLetterNodeSize> bytes;
     if (!ReadRecord(dirvault_, node, bytes.size(), bytes.data())) break;
-    const DBP slot = node + static_cast<DBP>(s) * kLetterSlotSize;
-    const DBP first = LoadLe32(bytes.data() + s * kLetterSlotSize + kFirstEntryInSlot);
-    if (first == 0 || EntrySortsAfter(first, name)) dirvault_.WriteLong(slot + kFirstEntryInSlot, entry);
-    node = LoadLe32(bytes.data() + s * kLetterSlotSize);
+    const std::uint8_t* slot = bytes.data() + s * kLetterSlotSize;
+    visit(depth, s, node + static_cast<DBP>(s) * kLetterSlotSize + kFirstEntryInSlot,
+          LoadLe32(slot + kFirstEntryInSlot));
+    node = LoadLe32(slot);
   }
+}
+
+void DirectoryChain::AddToLetterIndex(DBP entry, const StoredName& name) {
+  WalkLetterPath(IndexPath(name), [&](std::size_t, int, DBP link, DBP first) {
+    if (first == 0 || EntrySortsAfter(first, name)) dirvault_.WriteLong(link, entry);
+  });
 }
 
 void DirectoryChain::RemoveFromLetterIndex(DBP entry, const StoredName& name, DBP successor) {
@@ -221,20 +226,12 @@ void DirectoryChain::RemoveFromLetterIndex(DBP entry, const StoredName& name, DB
   if (std::optional<DirectoryEntry> next = ReadEntry(dirvault_, successor)) {
     if (std::optional<StoredName> next_name = ReadEntryName(dirvault_, *next)) successor_path = IndexPath(*next_name);
   }
-  DBP node = dirvault_.ReadLong(header::kLetterIndexRoot);
-  for (std::size_t i = 0; i < path.size() && node != 0; ++i) {
-    const int s = LetterSlot(path[i]);
-    if (s < 0) break;
-    std::array<std::uint8_t, kLetterNodeSize> bytes;
-    if (!ReadRecord(dirvault_, node, bytes.size(), bytes.data())) break;
-    const DBP slot = node + static_cast<DBP>(s) * kLetterSlotSize;
-    if (LoadLe32(bytes.data() + s * kLetterSlotSize + kFirstEntryInSlot) == entry) {
-      // The successor takes the place when it still lies under this node.
-      const bool keeps_path = s == kSlotAboveZ ? successor != 0 : SamePathUpTo(path, successor_path, i);
-      dirvault_.WriteLong(slot + kFirstEntryInSlot, keeps_path ? successor : 0);
-    }
-    node = LoadLe32(bytes.data() + s * kLetterSlotSize);
-  }
+  WalkLetterPath(path, [&](std::size_t depth, int s, DBP link, DBP first) {
+    if (first != entry) return;
+    // The successor takes the place when it still lies under this node.
+    const bool keeps_path = s == kSlotAboveZ ? successor != 0 : SamePathUpTo(path, successor_path, depth);
+    dirvault_.WriteLong(link, keeps_path ? successor : 0);
+  });
 }
 
 void DirectoryChain::Damaged() { Session::Fail(dirvault_.session(), err::kBadRecordId); }

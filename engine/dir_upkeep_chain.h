@@ -7,7 +7,9 @@
 // fatal -27, whose unwinding drops the update's changes.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/dbp.h"
@@ -62,6 +64,10 @@ class DirectoryChain {
   void AddToLetterIndex(DBP entry, const StoredName& name);
   void RemoveFromLetterIndex(DBP entry, const StoredName& name, DBP successor);
   bool EntrySortsAfter(DBP other, const StoredName& name);
+  // Calls `visit` with (depth, slot number, DBP of the slot's first-entry
+  // link, that link) for every node along the path that the index has.
+  using LetterSlotVisit = std::function<void(std::size_t, int, DBP, DBP)>;
+  void WalkLetterPath(const std::string& path, const LetterSlotVisit& visit);
   void SetLastEntry(DBP entry);
   [[noreturn]] void Damaged();
 

@@ -14,15 +14,11 @@
 namespace po {
 namespace {
 
-char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The kind letter of an entry as ChangeLocationKind compares it.
 char PresentKind(const DirectoryEntry& entry) {
   if (entry.IsPostOffice()) return 'P';
   return entry.IsLocal() ? 'L' : 'R';
 }
-
-constexpr std::size_t kLongestTypedName = 255;
 
 // Flags a local entry keeps when a remote one becomes local.
 constexpr std::uint16_t kKeptByLocal = 0x3F82;
@@ -75,7 +71,7 @@ EngineError DirUpkeep::ChangeLocationKind(char letter) {
   if (entry.user_number == static_cast<std::int32_t>(dirvault_.ReadLong(header::kAdministrator))) {
     return err::kFailure;
   }
-  letter = UpperLetter(letter);
+  letter = KindLetter(letter);
   if (letter == PresentKind(entry)) return err::kOk;
   if (letter == 'P' || entry.IsPostOffice()) return RebuildUnderKind(entry, letter);
 

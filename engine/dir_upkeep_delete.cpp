@@ -21,7 +21,6 @@ namespace po {
 namespace {
 
 constexpr std::uint32_t kReadPointerSize = 2;
-constexpr std::uint16_t kLinkKinds = entry_flag::kAlias | entry_flag::kViaHub;
 
 }  // namespace
 
@@ -95,7 +94,7 @@ void DirUpkeep::UnlinkDependants(const DirectoryEntry& deleted) {
   std::uint32_t bound = EntryWalkLimit(dirvault_);
   for (DBP at = dirvault_.ReadLong(header::kFirstEntry); at != 0 && bound > 0; --bound) {
     const DirectoryEntry entry = upkeep::LoadEntry(dirvault_, at);
-    if ((entry.flags & entry_flag::kHasLocation) != 0 && (entry.flags & kLinkKinds) != 0) {
+    if ((entry.flags & entry_flag::kHasLocation) != 0 && (entry.flags & upkeep::kLinkKinds) != 0) {
       std::optional<LocationRecord> location = ReadLocation(dirvault_, entry);
       if (location && location->linked_number == deleted.user_number) dependants.push_back(at);
     }

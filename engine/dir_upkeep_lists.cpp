@@ -25,7 +25,6 @@ namespace {
 constexpr AttributeCode kUserNumber = MakeAttribute(kAttrLong, 9);
 constexpr AttributeCode kName = MakeAttribute(kAttrText, 3);
 constexpr std::uint32_t kRenamed = purge_flag::kEntryRenamed | purge_flag::kPostOfficeRenamed;
-constexpr std::uint16_t kLinkKinds = entry_flag::kAlias | entry_flag::kViaHub;
 
 // A directory cursor of the session, to hand an entry to a participant
 // list.

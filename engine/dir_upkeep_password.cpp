@@ -3,16 +3,11 @@
 #include "engine/dir_upkeep.h"
 #include "engine/dir_upkeep_mailbox.h"
 #include "engine/login_policy.h"
+#include "engine/login_support.h"
 #include "engine/page_table.h"
 #include "engine/profile.h"
 
 namespace po {
-namespace {
-
-// The stored form holds the text and its zero in 64 bytes.
-constexpr std::size_t kLongestPassword = 63;
-
-}  // namespace
 
 EngineError DirUpkeep::SetUserPassword(std::string_view password) {
   DirectoryEntry entry;
