@@ -271,3 +271,79 @@ TEST_F(RefusalTest, TooManyRemoteEntriesOrPostOfficesIsFatal) {
 
 }  // namespace
 }  // namespace po::test
+
+namespace po::test {
+namespace {
+
+// The directory as a program reads it, entry by entry.
+std::vector<std::string> ReadDirectory(const std::string& directory, const PostOfficeSetup& office) {
+  Session* session = CreateSession(directory.c_str());
+  EXPECT_EQ(LoginSession(session, office.name.c_str(), office.password.c_str()), err::kOk);
+  EngineObject* cursor = OpenObject(session, nullptr, object_type::kDirectory);
+  std::vector<std::string> rows;
+  for (std::uint32_t id = FirstEntry(cursor); id != 0; id = NextEntry(cursor)) {
+    std::string row;
+    for (AttributeCode code : {kDirName, kDirComment, kDirAddress, kDirLinkedText}) {
+      char text[256] = {};
+      GetAttribute(cursor, code, text, sizeof text);
+      row += std::string(text) + "|";
+    }
+    for (AttributeCode code : {kDirFlags, kDirLetter}) {
+      std::uint16_t word = 0;
+      GetAttribute(cursor, code, &word, sizeof word);
+      row += std::to_string(word) + "|";
+    }
+    for (AttributeCode code : {kDirNumber, kDirLoginDate}) {
+      std::uint32_t value = 0;
+      GetAttribute(cursor, code, &value, sizeof value);
+      row += std::to_string(value) + "|";
+    }
+    rows.push_back(row);
+  }
+  std::uint32_t count = CountEntries(cursor);
+  rows.push_back("count " + std::to_string(count));
+  CloseObject(cursor);
+  LogoutSession(session);
+  DeleteSession(session);
+  return rows;
+}
+
+using CrossCheckTest = UpkeepTest;
+
+// The same directory made through the upkeep and written directly from the
+// stored format reads the same.
+TEST_F(CrossCheckTest, TheUpkeepMakesWhatTheDirectWriterWrites) {
+  Open();
+  admin().AddLocalUser("Smith, John", "", "Sales").AddPostOffice("BRANCH", "C:\\BR");
+  admin().AddRemoteUser("Jones, Ann", "BRANCH").AddRemoteUser("Doe, Jim", "jim@x").AddAlias("Boss", "Smith, John");
+  Close();
+
+  TempDir other;
+  PostOfficeBuilder written(other.path());
+  written.Build();
+  DirectoryWriter writer(written);
+  auto spec = [](const char* name, std::uint16_t flags, std::int32_t number) {
+    EntrySpec entry;
+    entry.name = name;
+    entry.flags = flags;
+    entry.number = number;
+    entry.password = std::nullopt;
+    return entry;
+  };
+  EntrySpec smith = spec("Smith, John", 0x0080, 1);
+  smith.comment = "Sales";
+  EntrySpec branch = spec("BRANCH", 0x0097, 2);
+  branch.address = "C:\\BR";
+  EntrySpec jones = spec("Jones, Ann", 0x800D, 3);
+  jones.linked_number = 2;
+  EntrySpec doe = spec("Doe, Jim", 0x0005, 4);
+  doe.address = "jim@x";
+  EntrySpec boss = spec("Boss", 0x8045, 5);
+  boss.linked_number = 1;
+  writer.Add(smith).Add(branch).Add(jones).Add(doe).Add(boss).Administrator(0).Write();
+
+  EXPECT_EQ(ReadDirectory(dir_.path(), builder_->setup()), ReadDirectory(other.path(), written.setup()));
+}
+
+}  // namespace
+}  // namespace po::test
