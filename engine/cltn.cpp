@@ -17,7 +17,7 @@ std::unique_ptr<std::byte[]> TryAllocate(std::size_t bytes) {
 Cltn::Cltn(int capacity, std::size_t element_size)
     : element_size_(element_size == 0 ? 1 : element_size) {
   capacity = std::max(capacity, 0);
-  if (static_cast<std::size_t>(capacity) > INT_MAX / element_size_) capacity = 0;
+  if (capacity > MaxCount()) capacity = 0;
   storage_ = TryAllocate(static_cast<std::size_t>(capacity) * element_size_);
   sought_ = TryAllocate(element_size_);
   if (sought_ == nullptr) storage_.reset();  // unusable: behave as after a failed growth
@@ -56,11 +56,11 @@ bool Cltn::SyncCursor() {
 
 bool Cltn::InsertGap(int n, int at) {
   if (storage_ == nullptr || n < 0) return false;
-  const int max_count = static_cast<int>(INT_MAX / element_size_);
-  if (n > max_count - count_) return false;
+  if (n > MaxCount() - count_) return false;
   if (count_ + n > capacity_ && !Grow(n)) return false;
   if (at >= 0 && at < count_) {
-    std::memmove(Element(at + n), Element(at), static_cast<std::size_t>(count_ - at) * element_size_);
+    const std::size_t moved = static_cast<std::size_t>(count_ - at) * element_size_;
+    std::memmove(Element(at + n), Element(at), moved);
   }
   count_ += n;
   return true;
@@ -69,9 +69,8 @@ bool Cltn::InsertGap(int n, int at) {
 // Grows by 100 elements for every whole hundred of n, plus 100, so that a
 // run of single inserts reallocates once per hundred.
 bool Cltn::Grow(int n) {
-  const int max_count = static_cast<int>(INT_MAX / element_size_);
   const long long wanted = capacity_ + 100LL * (n / 100 + 1);
-  const int new_capacity = static_cast<int>(std::min<long long>(wanted, max_count));
+  const int new_capacity = static_cast<int>(std::min<long long>(wanted, MaxCount()));
   std::unique_ptr<std::byte[]> bigger =
       TryAllocate(static_cast<std::size_t>(new_capacity) * element_size_);
   if (bigger == nullptr) {

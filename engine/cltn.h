@@ -11,6 +11,7 @@
 // Counts and indexes are ints (the stored engine used 16 bits), so a set may
 // hold more than 32,767 elements.
 
+#include <climits>
 #include <cstddef>
 #include <memory>
 
@@ -71,7 +72,11 @@ class Cltn {
 
  private:
   bool Grow(int needed);
-  std::byte* Element(int i) const { return storage_.get() + static_cast<std::size_t>(i) * element_size_; }
+  // The most elements whose bytes an int still counts.
+  int MaxCount() const { return static_cast<int>(INT_MAX / element_size_); }
+  std::byte* Element(int i) const {
+    return storage_.get() + static_cast<std::size_t>(i) * element_size_;
+  }
   bool IsIndex(int i) const { return storage_ != nullptr && i >= 0 && i < count_; }
 
   std::unique_ptr<std::byte[]> storage_;
