@@ -7,12 +7,15 @@
 #include "engine/engine_error.h"
 #include "engine/engine_profile.h"
 #include "engine/session.h"
+#include "engine/string.h"
 
 namespace po {
 
 File::File(Session* owner) : owner_(owner) {}
 
 File::File(Session* owner, const std::string& name) : owner_(owner) { TakeName(name); }
+
+File::File(Session* owner, const String& name) : owner_(owner) { TakeName(name.Text()); }
 
 
 File::File(const File& other)

@@ -15,6 +15,7 @@
 namespace po {
 
 class Session;
+class String;
 
 // Tries after the first one before a retried operation gives up.
 inline constexpr int kFileRetries = 200;
@@ -27,6 +28,7 @@ class File : public Root {
   // A name longer than MaxFileNameLength() is not kept: the file then has
   // no usable name and every open or create fails.
   File(Session* owner, const std::string& name);
+  File(Session* owner, const String& name);
   File(const File& other);
   File& operator=(const File&) = delete;
   // Does not close the handle: a derived class or the owner closes first.

@@ -6,6 +6,7 @@
 
 #include "engine/flat_api.h"
 #include "engine/not_available.h"
+#include "engine/string.h"
 
 namespace po {
 namespace {
@@ -126,6 +127,31 @@ std::uint32_t PositionAtIndex(EngineObject* object, std::uint32_t n) {
     if (object->Previous() == 0) break;
   }
   return object->Current();
+}
+
+EngineError AddNamedEntry(EngineObject* container, const char* name) {
+  if (container == nullptr) return err::kFailure;
+  if (name == nullptr || *name == 0) return container->Add(nullptr, 0, nullptr);
+  String text(name);
+  return container->Add(nullptr, 0, &text);
+}
+
+EngineError AddFromObject(EngineObject* destination, EngineObject* source, std::uint32_t value, const char* name) {
+  if (destination == nullptr) return err::kFailure;
+  if (name == nullptr) return destination->Add(source, value, nullptr);
+  String text(name);
+  return destination->Add(source, value, &text);
+}
+
+EngineError MoveMessage(EngineObject* destination, EngineObject* source, std::uint32_t value, const char* name) {
+  if (destination == nullptr || source == nullptr) return err::kFailure;
+  if (destination->kind() == kind::kMessages && source->kind() == kind::kMessages) {
+    // The message layer moves the message itself when told -1.
+    return AddFromObject(destination, source, 0xFFFFFFFFu, name);
+  }
+  EngineError added = AddFromObject(destination, source, value, name);
+  if (added != err::kOk) return added;
+  return source->Delete();
 }
 
 EngineError SendMessage(EngineObject* message) {

@@ -9,55 +9,12 @@
 #include "engine/engine_error.h"
 #include "engine/record_file.h"
 #include "engine/session.h"
+#include "tests/support/list_object.h"
 
 namespace po {
 namespace {
 
-// A collection of named records at even ids 2, 4, 6, ... with a 16-bit
-// and a 32-bit attribute each.
-class ListObject : public EngineObject {
- public:
-  ListObject(Session* s, std::vector<std::string> names) : EngineObject(s), names_(std::move(names)) {}
-  std::uint32_t PrevId() override {
-    if (current_ == 0) { status_ = kStatusNoCurrent; return 0; }
-    return current_ > 2 ? current_ - 2 : 0;
-  }
-  std::uint32_t NextId() override {
-    if (current_ == 0) { status_ = kStatusNoCurrent; return 0; }
-    return current_ / 2 < names_.size() ? current_ + 2 : 0;
-  }
-  void* GetAttribute(AttributeCode code, void* buffer, std::size_t size) override {
-    if (current_ == 0 || current_ / 2 > names_.size()) return EngineObject::GetAttribute(code, buffer, size);
-    const std::size_t i = current_ / 2 - 1;
-    if (code == MakeAttribute(kAttrText, 3)) {
-      std::strncpy(static_cast<char*>(buffer), names_[i].c_str(), size);
-      return buffer;
-    }
-    if (code == MakeAttribute(kAttrWord, 4)) {
-      std::uint16_t v = static_cast<std::uint16_t>(i * 10);
-      std::memcpy(buffer, &v, 2);
-      return buffer;
-    }
-    if (code == MakeAttribute(kAttrLong, 5)) {
-      std::uint32_t v = static_cast<std::uint32_t>(i * 100);
-      std::memcpy(buffer, &v, 4);
-      return buffer;
-    }
-    return EngineObject::GetAttribute(code, buffer, size);
-  }
-  std::int16_t Add(EngineObject*, std::uint32_t, const String*) override { return err::kFailure; }
-  std::int16_t Delete() override { return err::kFailure; }
-  std::uint32_t MaxCount() override { return 0; }
-  std::uint32_t FirstId() override { return names_.empty() ? 0 : 2; }
-
-  void UseFile(RecordFile* f, ObjectKind k) {
-    file_ = f;
-    kind_ = k;
-  }
-
- private:
-  std::vector<std::string> names_;
-};
+using test::ListObject;
 
 class MemoryFile : public RecordFile {
  public:
