@@ -49,6 +49,16 @@ inline constexpr int kMixSteps = 445;
 // primitive trinomial, which gives the additive generator its full period).
 inline constexpr std::uint16_t kKeystreamMultiplier = 0x9E37;
 inline constexpr std::size_t kKeystreamLag = 38;
+// Generator steps discarded after seeding, before the 256-byte shuffle
+// table is filled: the state starts as the key words XOR one 16-bit value,
+// and the steps spread each key byte over the whole state first.
+inline constexpr int kKeystreamWarmUpSteps = 8 * 89;
+
+// WriteNewKeyHeader: the two bytes of the key record (offsets into the
+// 66-byte record) that take a fresh random 16-bit value, low byte first.
+// They are the generator's seed bytes, so the new key differs everywhere.
+inline constexpr std::size_t kFreshKeyByteLow = kSeedRecordByteA;
+inline constexpr std::size_t kFreshKeyByteHigh = kSeedRecordByteB;
 
 // Compile-time checks of the choices above.
 static_assert(kSeedRecordByteA >= 2 && kSeedRecordByteA < 2 + kKeyLength);
@@ -59,5 +69,6 @@ static_assert(kKeyXorPlaceB - kKeyXorPlaceA < kKeyLength, "the two places overla
 static_assert(kMixSecondIndex >= 1 && kMixSecondIndex <= kKeystreamState);
 static_assert(kKeystreamLag >= 1 && kKeystreamLag < kKeystreamState);
 static_assert(kKeystreamMultiplier % 2 == 1);
+static_assert(kKeystreamWarmUpSteps >= 0);
 
 }  // namespace po::cipher

@@ -9,7 +9,7 @@ namespace {
 
 using H = DbHeader;
 
-constexpr LongField<H> kLongs[] = {
+constexpr Field<H, DBP> kLinks[] = {
     {header::kEndPointer, &H::end_pointer},
     {header::kUserBitmap, &H::user_bitmap},
     {header::kFirstEntry, &H::first_entry},
@@ -18,24 +18,27 @@ constexpr LongField<H> kLongs[] = {
     {header::kFirstList, &H::first_list},
     {header::kFirstTitled, &H::first_titled},
     {header::kMessageSlotBitmap, &H::message_slot_bitmap},
-    {header::kMessageFileUsed, &H::message_file_used},
     {header::kSlotPositionTable, &H::slot_position_table},
-    {header::kStoredMessages, &H::stored_messages},
-    {header::kStoredMessageBytes, &H::stored_message_bytes},
     {header::kName, &H::name},
     {header::kPassword, &H::password},
-    {header::kMessageSequence, &H::message_sequence},
     {header::kProfileChain, &H::profile_chain},
-    {header::kFreeExtentCount, &H::free_extent_count},
     {header::kFreeExtentTable, &H::free_extent_table},
     {header::kFirstRemote, &H::first_remote},
     {header::kLetterIndexRoot, &H::letter_index_root},
     {header::kNameBucketTable, &H::name_bucket_table},
-    {header::kAdministrator, &H::administrator},
     {header::kMainRecord, &H::main_record},
 };
 
-constexpr WordField<H> kWords[] = {
+constexpr Field<H, std::int32_t> kLongs[] = {
+    {header::kMessageFileUsed, &H::message_file_used},
+    {header::kStoredMessages, &H::stored_messages},
+    {header::kStoredMessageBytes, &H::stored_message_bytes},
+    {header::kMessageSequence, &H::message_sequence},
+    {header::kFreeExtentCount, &H::free_extent_count},
+    {header::kAdministrator, &H::administrator},
+};
+
+constexpr Field<H, std::uint16_t> kWords[] = {
     {header::kEntryCount, &H::entry_count},
     {header::kListCount, &H::list_count},
     {header::kTitledCount, &H::titled_count},
@@ -54,13 +57,17 @@ std::optional<DbHeader> DbHeader::Decode(const std::uint8_t* bytes, std::size_t 
   if (n < kSize) return std::nullopt;
   DbHeader h;
   std::copy_n(bytes, kSize, h.raw.begin());
-  DecodeFields(h, bytes, kLongs, kWords);
+  DecodeFields(h, bytes, kLinks);
+  DecodeFields(h, bytes, kLongs);
+  DecodeFields(h, bytes, kWords);
   return h;
 }
 
 void DbHeader::Encode(std::uint8_t* bytes) const {
   std::copy(raw.begin(), raw.end(), bytes);
-  EncodeFields(*this, bytes, kLongs, kWords);
+  EncodeFields(*this, bytes, kLinks);
+  EncodeFields(*this, bytes, kLongs);
+  EncodeFields(*this, bytes, kWords);
 }
 
 }  // namespace po

@@ -2,7 +2,7 @@
 // Record ids and pages of the paged database files (dirvault and the
 // mailbox files).
 //
-// A record id (DBP) is a signed 32-bit byte offset into the file; 0 means
+// A record id (DBP, engine/dbp.h) is a 32-bit byte offset into the file; 0 means
 // "none". Files are read and written in 512-byte pages: page 0 holds the
 // file header, page 1 the key header, records follow from byte 1024 (and,
 // in a new mailbox file, in the rest of page 0). No record straddles a page
@@ -12,21 +12,21 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace po {
+#include "engine/dbp.h"
 
-using DBP = std::int32_t;
+namespace po {
 
 class DbPage {
  public:
-  static constexpr std::size_t kSize = 512;
+  static constexpr std::size_t kSize = kPageSize;
   static constexpr std::size_t kCheckOffset = 510;     // page check, high byte first
-  static constexpr std::int32_t kKeyPage = 1;          // never holds records
+  static constexpr std::uint32_t kKeyPage = 1;          // never holds records
   static constexpr DBP kFirstRecordPlace = 1024;
   static constexpr int kPageCheckLevel = 3;            // lowest format level with the check
 
-  static std::int32_t PageOf(DBP dbp) { return dbp >> 9; }
+  static std::uint32_t PageOf(DBP dbp) { return dbp >> 9; }
   static std::size_t OffsetIn(DBP dbp) { return static_cast<std::size_t>(dbp & 511); }
-  static std::uint32_t PageStart(std::int32_t page) { return static_cast<std::uint32_t>(page) << 9; }
+  static std::uint32_t PageStart(std::uint32_t page) { return page << 9; }
 
   // True when a record of `size` bytes may lie at `dbp`: a positive id
   // outside the key page, ending before the page check of its own page.

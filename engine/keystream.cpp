@@ -25,6 +25,7 @@ void Keystream::Seed(std::uint32_t position, const WorkingKeyArea& key) {
   first_ = 1 + place % kState;
   second_ = 1 + (first_ - 1 + kState - cipher::kKeystreamLag) % kState;
 
+  for (int step = 0; step < cipher::kKeystreamWarmUpSteps; ++step) Step();
   for (auto& entry : shuffle_) entry = Step();
   last_ = Step();
 }

@@ -8,13 +8,15 @@ namespace po {
 namespace {
 
 using P = PostOfficeRecord;
-constexpr LongField<P> kPostOfficeLongs[] = {
-    {0, &P::last_entry},        {8, &P::last_public_list}, {12, &P::last_board},
-    {20, &P::entry_table_limit}, {24, &P::entry_table_root}, {28, &P::slot_table_limit},
-    {32, &P::slot_table_root},   {36, &P::board_messages},   {40, &P::board_unread},
-    {78, &P::entries_above},     {82, &P::remotes_above},
+constexpr Field<P, DBP> kPostOfficeLinks[] = {
+    {0, &P::last_entry},       {8, &P::last_public_list}, {12, &P::last_board},
+    {24, &P::entry_table_root}, {32, &P::slot_table_root},
 };
-constexpr WordField<P> kPostOfficeWords[] = {{52, &P::word}};
+constexpr Field<P, std::int32_t> kPostOfficeLongs[] = {
+    {20, &P::entry_table_limit}, {28, &P::slot_table_limit}, {36, &P::board_messages},
+    {40, &P::board_unread},      {78, &P::entries_above},    {82, &P::remotes_above},
+};
+constexpr Field<P, std::uint16_t> kPostOfficeWords[] = {{52, &P::word}};
 constexpr std::size_t kFlags = 46;
 constexpr std::size_t kDate = 48;
 constexpr std::size_t kMinClientVersion = 62;
@@ -22,11 +24,9 @@ constexpr std::size_t kPairedTime = 68;
 constexpr std::size_t kPairedDate = 72;
 
 using U = UserRecord;
-constexpr LongField<U> kUserLongs[] = {
-    {4, &U::inbox},           {8, &U::last_private_list}, {12, &U::last_folder},
-    {36, &U::folder_messages}, {40, &U::folder_unread},
-};
-constexpr WordField<U> kUserWords[] = {{58, &U::failed_logins}};
+constexpr Field<U, DBP> kUserLinks[] = {{4, &U::inbox}, {8, &U::last_private_list}, {12, &U::last_folder}};
+constexpr Field<U, std::int32_t> kUserLongs[] = {{36, &U::folder_messages}, {40, &U::folder_unread}};
+constexpr Field<U, std::uint16_t> kUserWords[] = {{58, &U::failed_logins}};
 constexpr std::size_t kPasswordChanged = 54;
 constexpr std::size_t kUserFlags = 60;
 
@@ -41,7 +41,9 @@ std::optional<PostOfficeRecord> PostOfficeRecord::Decode(const std::uint8_t* byt
   if (n < kMinSize) return std::nullopt;
   PostOfficeRecord r;
   KeepRaw(r, bytes, n);
-  DecodeFields(r, bytes, kPostOfficeLongs, kPostOfficeWords);
+  DecodeFields(r, bytes, kPostOfficeLinks);
+  DecodeFields(r, bytes, kPostOfficeLongs);
+  DecodeFields(r, bytes, kPostOfficeWords);
   r.flags = bytes[kFlags];
   r.date = DateStamp::Decode(bytes + kDate);
   r.min_client_version = bytes[kMinClientVersion];
@@ -52,7 +54,9 @@ std::optional<PostOfficeRecord> PostOfficeRecord::Decode(const std::uint8_t* byt
 
 void PostOfficeRecord::Encode(std::uint8_t* bytes) const {
   std::copy(raw.begin(), raw.end(), bytes);
-  EncodeFields(*this, bytes, kPostOfficeLongs, kPostOfficeWords);
+  EncodeFields(*this, bytes, kPostOfficeLinks);
+  EncodeFields(*this, bytes, kPostOfficeLongs);
+  EncodeFields(*this, bytes, kPostOfficeWords);
   bytes[kFlags] = flags;
   date.Encode(bytes + kDate);
   bytes[kMinClientVersion] = min_client_version;
@@ -64,7 +68,9 @@ std::optional<UserRecord> UserRecord::Decode(const std::uint8_t* bytes, std::siz
   if (n < kSize) return std::nullopt;
   UserRecord r;
   KeepRaw(r, bytes, n);
-  DecodeFields(r, bytes, kUserLongs, kUserWords);
+  DecodeFields(r, bytes, kUserLinks);
+  DecodeFields(r, bytes, kUserLongs);
+  DecodeFields(r, bytes, kUserWords);
   r.password_changed = DateStamp::Decode(bytes + kPasswordChanged);
   r.flags = bytes[kUserFlags];
   return r;
@@ -72,7 +78,9 @@ std::optional<UserRecord> UserRecord::Decode(const std::uint8_t* bytes, std::siz
 
 void UserRecord::Encode(std::uint8_t* bytes) const {
   std::copy(raw.begin(), raw.end(), bytes);
-  EncodeFields(*this, bytes, kUserLongs, kUserWords);
+  EncodeFields(*this, bytes, kUserLinks);
+  EncodeFields(*this, bytes, kUserLongs);
+  EncodeFields(*this, bytes, kUserWords);
   password_changed.Encode(bytes + kPasswordChanged);
   bytes[kUserFlags] = flags;
 }

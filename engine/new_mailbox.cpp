@@ -32,7 +32,7 @@ std::array<std::uint8_t, DbPage::kSize> NewMailboxLayout::Page0(std::uint16_t fo
   std::uint8_t* inbox = page.data() + kInbox;
   StoreLe16(inbox + kTitleLength, sizeof kInboxTitleText);
   StoreLe32(inbox + kTitle, kInboxTitle);
-  StoreLe32(inbox + kBackLink, static_cast<std::uint32_t>(header::kInbox));
+  StoreLe32(inbox + kBackLink, header::kInbox);
   std::memcpy(page.data() + kInboxTitle, kInboxTitleText, sizeof kInboxTitleText);
   return page;
 }

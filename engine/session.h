@@ -12,12 +12,15 @@
 
 namespace po {
 
+class ProgressNotifier;
 class RecordFile;
 
 // Called by Session::Fail with (code, 0, 0, 0) before the program ends.
 using SessionErrorCallback = void (*)(std::int16_t code, std::int16_t, std::int16_t, std::int16_t);
-// Called by long operations to report their progress.
-using ProgressCallback = void (*)(std::int32_t done, std::int32_t total);
+// Called by long operations to report their progress: it receives the
+// operation's notice (engine/progress_notifier.h) and answers a 16-bit value
+// that the notice's Step hands back to the operation.
+using ProgressCallback = std::int16_t (*)(ProgressNotifier* notice);
 
 // The 12-byte stamp that sent messages carry.
 struct ClientStamp {
@@ -55,6 +58,7 @@ class Session : public Root {
   bool usable() const { return usable_ != 0; }
   // 1 until the post office is opened, then bit 3 of its flags.
   bool read_only() const { return read_only_ != 0; }
+  void set_read_only(bool on) { read_only_ = on ? 1 : 0; }
   void set_error_callback(SessionErrorCallback callback) { error_callback_ = callback; }
   void set_progress_callback(ProgressCallback callback) { progress_callback_ = callback; }
   ProgressCallback progress_callback() const { return progress_callback_; }
