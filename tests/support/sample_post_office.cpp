@@ -1,0 +1,152 @@
+#include "tests/support/sample_post_office.h"
+
+#include "engine/flat_api.h"
+
+namespace po::test {
+namespace {
+
+constexpr AttributeCode kNameAttribute = MakeAttribute(kAttrText, 3);
+
+struct SessionGuard {
+  Session* session = nullptr;
+  ~SessionGuard() {
+    if (session != nullptr) {
+      LogoutSession(session);
+      DeleteSession(session);
+    }
+  }
+};
+
+struct ObjectGuard {
+  EngineObject* object = nullptr;
+  ~ObjectGuard() { CloseObject(object); }
+};
+
+std::string Failed(const std::string& call, int code) { return call + " answered " + std::to_string(code); }
+
+// Adds the directory entries `names` to the participants of the current
+// list of `lists`.
+std::string AddParticipants(Session* session, EngineObject* directory, EngineObject* lists,
+                            const SampleList& list) {
+  ObjectGuard participants{OpenObject(session, lists, object_type::kParticipants)};
+  if (participants.object == nullptr) return "OpenObject(participants) of " + list.title + " gave none";
+  for (const std::string& name : list.participants) {
+    if (FindEntry(directory, kNameAttribute, name.c_str(), find_mode::kExact) == 0) {
+      return "FindEntry found no directory entry " + name;
+    }
+    if (EngineError code = AddFromObject(participants.object, directory, 0, nullptr); code != err::kOk) {
+      return Failed("AddFromObject(" + name + " to " + list.title + ")", code);
+    }
+  }
+  return "";
+}
+
+// Creates the lists of `type` in the session and fills their participants.
+std::string AddLists(Session* session, ObjectType type, const std::vector<SampleList>& lists) {
+  ObjectGuard directory{OpenObject(session, nullptr, object_type::kDirectory)};
+  ObjectGuard cursor{OpenObject(session, nullptr, type)};
+  if (directory.object == nullptr || cursor.object == nullptr) return "OpenObject(lists) gave none";
+  for (const SampleList& list : lists) {
+    if (list.hidden) return "no engine call hides a list (" + list.title + ")";
+    if (EngineError code = AddNamedEntry(cursor.object, list.title.c_str()); code != err::kOk) {
+      return Failed("AddNamedEntry(" + list.title + ")", code);
+    }
+    if (std::string failure = AddParticipants(session, directory.object, cursor.object, list); !failure.empty()) {
+      return failure;
+    }
+  }
+  return "";
+}
+
+std::string LogIn(const std::string& directory, const std::string& name, const std::string& password,
+                  SessionGuard* guard) {
+  guard->session = CreateSession(directory.c_str());
+  if (guard->session == nullptr) return "CreateSession gave none";
+  if (EngineError code = LoginSession(guard->session, name.c_str(), password.c_str()); code != err::kOk) {
+    DeleteSession(guard->session);
+    guard->session = nullptr;
+    return Failed("LoginSession(" + name + ")", code);
+  }
+  return "";
+}
+
+std::string AddEntries(Session* session, const std::vector<SampleEntry>& entries) {
+  ObjectGuard directory{OpenObject(session, nullptr, object_type::kDirectory)};
+  if (directory.object == nullptr) return "OpenObject(directory) gave none";
+  for (const SampleEntry& entry : entries) {
+    const EngineError code = CreateDirectoryEntry(directory.object, entry.name.c_str(), entry.kind,
+                                                  entry.comment.c_str(), entry.address.c_str(),
+                                                  entry.password.empty() ? nullptr : entry.password.c_str());
+    if (code != err::kOk) return Failed("CreateDirectoryEntry(" + entry.name + ")", code);
+  }
+  return "";
+}
+
+std::string PasswordOf(const SamplePostOfficeSpec& spec, const std::string& name) {
+  for (const SampleEntry& entry : spec.entries) {
+    if (entry.name == name) return entry.password;
+  }
+  return "";
+}
+
+}  // namespace
+
+SamplePostOfficeSpec DemoPostOffice() {
+  SamplePostOfficeSpec spec;
+  spec.entries = {
+      {"Okafor, Chidi", 'L', "", "Postmaster", "baobab"},
+      {"Smith, Mary Ann", 'L', "", "Accounts", "tulip"},
+      {"Brown, Robert", 'L', "", "Warehouse", "oak"},
+      {"Garcia, Elena", 'L', "", "", "maple"},
+      {"Nakamura, Hiroshi", 'L', "", "Sales, Osaka branch desk", "sakura"},
+      {"Kowalski, Jan", 'L', "", "Night shift", "birch"},
+      {"BRANCHNORTH", 'P', "N:\\TWDATA", "Leeds office", ""},
+      {"BRANCHSOUTH", 'P', "S:\\MAIL\\TWDATA", "Bristol office", ""},
+      {"DEPOTEAST", 'P', "BRANCHNORTH", "Hull depot", ""},
+      {"Lindqvist, Anna", 'R', "BRANCHNORTH", "Buyer", ""},
+      {"Dubois, Pierre", 'R', "MHS:PDUBOIS@PARIS.FR", "Paris agent", ""},
+      {"Bob", 'A', "Brown, Robert", "", ""},
+  };
+  spec.public_lists = {
+      {"#ALLSTAFF", {"Okafor, Chidi", "Smith, Mary Ann", "Brown, Robert", "Garcia, Elena", "Nakamura, Hiroshi"}},
+      {"#SALES", {"Smith, Mary Ann", "Nakamura, Hiroshi", "Lindqvist, Anna"}},
+      {"#Social", {"Garcia, Elena", "Brown, Robert"}},
+  };
+  spec.private_lists = {
+      {"Smith, Mary Ann",
+       {{"BOOK CLUB", {"Garcia, Elena", "Brown, Robert"}}, {"PROJECT ALPHA", {"Nakamura, Hiroshi", "Lindqvist, Anna"}}}},
+      {"Brown, Robert", {{"LUNCH", {}}}},
+  };
+  return spec;
+}
+
+std::string BuildSamplePostOffice(const std::string& directory, const SamplePostOfficeSpec& spec,
+                                  const std::string& root_key_file) {
+  PostOfficeBuilder builder(directory, spec.office);
+  builder.Build();
+  if (!root_key_file.empty()) WriteKeyRecordFile(root_key_file, spec.office.root_key);
+
+  {
+    SessionGuard office;
+    if (std::string failure = LogIn(directory, spec.office.name, spec.office.password, &office); !failure.empty()) {
+      return failure;
+    }
+    if (std::string failure = AddEntries(office.session, spec.entries); !failure.empty()) return failure;
+    if (std::string failure = AddLists(office.session, object_type::kPublicLists, spec.public_lists);
+        !failure.empty()) {
+      return failure;
+    }
+  }
+  for (const SampleOwnLists& own : spec.private_lists) {
+    SessionGuard user;
+    if (std::string failure = LogIn(directory, own.owner, PasswordOf(spec, own.owner), &user); !failure.empty()) {
+      return failure;
+    }
+    if (std::string failure = AddLists(user.session, object_type::kPrivateLists, own.lists); !failure.empty()) {
+      return failure;
+    }
+  }
+  return "";
+}
+
+}  // namespace po::test

@@ -1,0 +1,35 @@
+#include "tests/tools/tool_fixture.h"
+
+#include <sys/stat.h>
+
+namespace po::test {
+
+ToolTest::ToolTest() : office_(temp_.File("PO")), root_key_file_(temp_.File("root.key")) {
+  ::mkdir(office_.c_str(), 0755);
+  WriteKeyRecordFile(root_key_file_, PostOfficeSpec{}.root_key);
+}
+
+bool ToolTest::Build(const SamplePostOfficeSpec& spec) {
+  missing_ = BuildSamplePostOffice(office_, spec, root_key_file_);
+  return missing_.empty();
+}
+
+ToolCall ToolTest::Call(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& input) const {
+  ToolCall call;
+  call.program = program;
+  call.args = args;
+  call.input = input;
+  call.root_key_file = root_key_file_;
+  call.env = {"DOSDRIVE_X=" + temp_.path()};
+  return call;
+}
+
+ToolOutput ToolTest::Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                         std::vector<std::string> env) const {
+  ToolCall call = Call(program, args, input);
+  call.env.insert(call.env.end(), env.begin(), env.end());
+  return RunToolProcess(call);
+}
+
+}  // namespace po::test
