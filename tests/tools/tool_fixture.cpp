@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace po::test {
 
 ToolTest::ToolTest() : office_(temp_.File("PO")), root_key_file_(temp_.File("root.key")) {
@@ -10,6 +12,8 @@ ToolTest::ToolTest() : office_(temp_.File("PO")), root_key_file_(temp_.File("roo
 }
 
 bool ToolTest::Build(const SamplePostOfficeSpec& spec) {
+  std::filesystem::remove_all(office_);
+  std::filesystem::create_directory(office_);
   missing_ = BuildSamplePostOffice(office_, spec, root_key_file_);
   return missing_.empty();
 }

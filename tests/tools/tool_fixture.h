@@ -24,7 +24,7 @@ class ToolTest : public ::testing::Test {
  protected:
   ToolTest();
 
-  // Builds `spec` as the post office; false (with the reason in `missing_`)
+  // Builds `spec` as the post office, afresh; false (with the reason in `missing_`)
   // when this build of the engine cannot make it yet.
   bool Build(const SamplePostOfficeSpec& spec = DemoPostOffice());
 

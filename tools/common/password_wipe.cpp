@@ -38,7 +38,7 @@ void Fill(char* text) { std::memset(text, kFiller, std::strlen(text)); }
 bool IsPasswordOption(const char* argument, const std::vector<const char*>& patterns) {
   const char* key = KeyLetter(argument);
   if (!SameLetter(*key, 'P') || key[1] == '\0') return false;
-  const std::size_t length = std::strcspn(key, "/ \"");
+  const std::size_t length = std::strcspn(key, "/ ");
   for (const char* pattern : patterns) {
     if (std::strcmp(pattern, "P*") != 0 && NamesPattern(key, length, pattern)) return false;
   }

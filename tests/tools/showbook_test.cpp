@@ -1,0 +1,91 @@
+// SHOWBOOK end to end: the listing, its filters and its line format.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/demo_listing.h"
+#include "tests/tools/tool_fixture.h"
+
+namespace po::test {
+namespace {
+
+class ShowBookTest : public ToolTest {
+ protected:
+  ToolOutput List(std::vector<std::string> options) const {
+    std::vector<std::string> args = {"/NGarcia, Elena", "/Pmaple", DirectoryOption()};
+    args.insert(args.end(), options.begin(), options.end());
+    return Run("showbook", args);
+  }
+};
+
+// The lines of the demonstration listing whose location letter (column 41)
+// is one of `letters`; with `brief` the names alone.
+std::string DemoLines(const std::string& letters, bool brief = false) {
+  std::istringstream lines(kDemoListing);
+  std::string selected;
+  for (std::string line; std::getline(lines, line);) {
+    if (letters.find(line[40]) == std::string::npos) continue;
+    if (brief) line = line.substr(0, line.find_last_not_of(' ', 39) + 1);
+    selected += line + "\n";
+  }
+  return selected;
+}
+
+std::string Listed(const std::string& lines) { return kShowBookBanner + lines + kShowBookClosing; }
+
+TEST_F(ShowBookTest, EveryEntryInLinesOfSeventyNineCharacters) {
+  PO_BUILD_OR_SKIP();
+  const ToolOutput output = List({});
+  PO_EXPECT_OUTPUT(output, Listed(kDemoListing), "", 0);
+  std::istringstream lines(kDemoListing);
+  for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.size(), 79u) << line;
+}
+
+TEST_F(ShowBookTest, LocationOptionsSelectTheirLetters) {
+  PO_BUILD_OR_SKIP();
+  struct Case {
+    std::vector<std::string> options;
+    const char* letters;
+  };
+  const Case cases[] = {
+      {{"/L"}, "L"},
+      // R selects the remote users reached through a hub, S the others.
+      {{"/R"}, "r"},
+      {{"/S"}, "R"},
+      {{"/R", "/S"}, "rR"},
+      {{"/P"}, "P"},
+      {{"/H"}, "p"},
+      {{"/A"}, "a"},
+      {{"/P", "/H", "/A"}, "Ppa"},
+      {{"-l", "-a"}, "La"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front());
+    PO_EXPECT_OUTPUT(List(c.options), Listed(DemoLines(c.letters)), "", 0);
+  }
+}
+
+TEST_F(ShowBookTest, BriefListsTheNamesOnly) {
+  PO_BUILD_OR_SKIP();
+  PO_EXPECT_OUTPUT(List({"/BRIEF"}), Listed(DemoLines("LrPRpa", true)), "", 0);
+  PO_EXPECT_OUTPUT(List({"/BRIEF", "/L"}), Listed(DemoLines("L", true)), "", 0);
+  // A plain word equal to a bare option name is that option.
+  PO_EXPECT_OUTPUT(Run("showbook", {"Garcia,", "Elena", "maple", kDriveDirectory, "BRIEF"}),
+                   Listed(DemoLines("LrPRpa", true)), "", 0);
+}
+
+TEST_F(ShowBookTest, LongNamesAreCutToThirtyEightCharacters) {
+  SamplePostOfficeSpec spec;
+  const std::string long_name = "Featherstonehaugh-Cholmondeley, Bartholomew Alexan";
+  ASSERT_EQ(long_name.size(), 50u);
+  spec.entries = {{long_name, 'L', "", "A comment longer than its column", "quill"}};
+  PO_BUILD_OR_SKIP(spec);
+  // The first 38 characters and two blanks.
+  const std::string shown = "Featherstonehaugh-Cholmondeley, Bartho  L                    A comment longer  \n";
+  ASSERT_EQ(shown.size(), 80u);
+  PO_EXPECT_OUTPUT(Run("showbook", {"/N" + long_name, "/Pquill", DirectoryOption()}), Listed(shown), "", 0);
+}
+
+}  // namespace
+}  // namespace po::test
