@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "engine/flat_api.h"
+
 namespace po::test {
 
 ToolTest::ToolTest() : office_(temp_.File("PO")), root_key_file_(temp_.File("root.key")) {
@@ -16,6 +18,15 @@ bool ToolTest::Build(const SamplePostOfficeSpec& spec) {
   std::filesystem::create_directory(office_);
   missing_ = BuildSamplePostOffice(office_, spec, root_key_file_);
   return missing_.empty();
+}
+
+bool ToolTest::EngineTellsAMissingDirectory() {
+  Session* session = CreateSession(temp_.File("none").c_str());
+  const EngineError code = LoginSession(session, "Nobody", "");
+  DeleteSession(session);
+  if (code == err::kCantOpenDatabase) return true;
+  missing_ = "a log-in on a missing directory answered " + std::to_string(code) + ", not -15";
+  return false;
 }
 
 ToolCall ToolTest::Call(const std::string& program, const std::vector<std::string>& args,

@@ -28,6 +28,10 @@ class ToolTest : public ::testing::Test {
   // when this build of the engine cannot make it yet.
   bool Build(const SamplePostOfficeSpec& spec = DemoPostOffice());
 
+  // False (with the reason in `missing_`) when the engine does not yet
+  // answer a log-in on a directory without a post office with -15.
+  bool EngineTellsAMissingDirectory();
+
   // The post office's host directory, and the same as the D option gives
   // it.
   const std::string& office() const { return office_; }
@@ -51,6 +55,11 @@ class ToolTest : public ::testing::Test {
 #define PO_BUILD_OR_SKIP(...)                                               \
   do {                                                                      \
     if (!Build(__VA_ARGS__)) GTEST_SKIP() << "waits for the engine: " << missing_; \
+  } while (0)
+
+#define PO_NEED_SESSIONS_OR_SKIP()                                              \
+  do {                                                                         \
+    if (!EngineTellsAMissingDirectory()) GTEST_SKIP() << "waits for the engine: " << missing_; \
   } while (0)
 
 // Compares the whole of what a tool wrote and its exit code.
