@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 
-#include "engine/byte_order.h"
 #include "platform/env.h"
 
 namespace po {
@@ -12,37 +11,7 @@ namespace {
 constexpr int kFirstYearOf1900s = 78;
 constexpr std::array<int, 12> kDaysBeforeMonth = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
-std::uint8_t Byte(int value) { return static_cast<std::uint8_t>(value); }
-
 }  // namespace
-
-DateStamp::DateStamp(std::uint32_t packed) { StoreLe32(bytes_, packed); }
-
-DateStamp DateStamp::FromParts(int day, int month, int year_byte) {
-  DateStamp date;
-  date.bytes_[0] = Byte(day);
-  date.bytes_[1] = Byte(month);
-  date.bytes_[2] = Byte(year_byte);
-  return date;
-}
-
-DateStamp DateStamp::Decode(const std::uint8_t* bytes) { return DateStamp(LoadLe32(bytes)); }
-void DateStamp::Encode(std::uint8_t* bytes) const { StoreLe32(bytes, Packed()); }
-std::uint32_t DateStamp::Packed() const { return LoadLe32(bytes_); }
-
-TimeStamp::TimeStamp(std::uint32_t packed) { StoreLe32(bytes_, packed); }
-
-TimeStamp TimeStamp::FromParts(int hour, int minute, int second) {
-  TimeStamp time;
-  time.bytes_[0] = Byte(second);
-  time.bytes_[1] = Byte(minute);
-  time.bytes_[2] = Byte(hour);
-  return time;
-}
-
-TimeStamp TimeStamp::Decode(const std::uint8_t* bytes) { return TimeStamp(LoadLe32(bytes)); }
-void TimeStamp::Encode(std::uint8_t* bytes) const { StoreLe32(bytes, Packed()); }
-std::uint32_t TimeStamp::Packed() const { return LoadLe32(bytes_); }
 
 int StoredYearByte(int year) { return year < 2000 ? year - 1900 : year - 2000; }
 

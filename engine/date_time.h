@@ -12,46 +12,55 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/byte_order.h"
+
 namespace po {
 
-class DateStamp {
+// The common form of both records: three bytes and a zero, read as one
+// little-endian 32-bit value.
+template <typename Stamp>
+class PackedStamp {
  public:
   static constexpr std::size_t kSize = 4;
 
-  DateStamp() = default;
-  explicit DateStamp(std::uint32_t packed);
-  static DateStamp FromParts(int day, int month, int year_byte);
-  static DateStamp Decode(const std::uint8_t* bytes);
-  void Encode(std::uint8_t* bytes) const;
+  PackedStamp() = default;
+  explicit PackedStamp(std::uint32_t packed) : packed_(packed) {}
+  static Stamp Decode(const std::uint8_t* bytes) { return Stamp(LoadLe32(bytes)); }
+  void Encode(std::uint8_t* bytes) const { StoreLe32(bytes, packed_); }
+  std::uint32_t Packed() const { return packed_; }
+  bool operator==(const PackedStamp&) const = default;
 
-  std::uint32_t Packed() const;
-  int day() const { return bytes_[0]; }
-  int month() const { return bytes_[1]; }
-  int year_byte() const { return bytes_[2]; }
-  bool operator==(const DateStamp&) const = default;
+ protected:
+  static Stamp FromBytes(int low, int middle, int high) {
+    return Stamp(static_cast<std::uint32_t>(low & 0xFF) | (static_cast<std::uint32_t>(middle & 0xFF) << 8) |
+                 (static_cast<std::uint32_t>(high & 0xFF) << 16));
+  }
+  std::uint8_t Byte(std::size_t i) const { return static_cast<std::uint8_t>(packed_ >> (8 * i)); }
 
  private:
-  std::uint8_t bytes_[kSize] = {0, 0, 0, 0};
+  std::uint32_t packed_ = 0;
 };
 
-class TimeStamp {
+class DateStamp : public PackedStamp<DateStamp> {
  public:
-  static constexpr std::size_t kSize = 4;
+  DateStamp() = default;
+  explicit DateStamp(std::uint32_t packed) : PackedStamp(packed) {}
+  static DateStamp FromParts(int day, int month, int year_byte) { return FromBytes(day, month, year_byte); }
 
+  int day() const { return Byte(0); }
+  int month() const { return Byte(1); }
+  int year_byte() const { return Byte(2); }
+};
+
+class TimeStamp : public PackedStamp<TimeStamp> {
+ public:
   TimeStamp() = default;
-  explicit TimeStamp(std::uint32_t packed);
-  static TimeStamp FromParts(int hour, int minute, int second);
-  static TimeStamp Decode(const std::uint8_t* bytes);
-  void Encode(std::uint8_t* bytes) const;
+  explicit TimeStamp(std::uint32_t packed) : PackedStamp(packed) {}
+  static TimeStamp FromParts(int hour, int minute, int second) { return FromBytes(second, minute, hour); }
 
-  std::uint32_t Packed() const;
-  int second() const { return bytes_[0]; }
-  int minute() const { return bytes_[1]; }
-  int hour() const { return bytes_[2]; }
-  bool operator==(const TimeStamp&) const = default;
-
- private:
-  std::uint8_t bytes_[kSize] = {0, 0, 0, 0};
+  int second() const { return Byte(0); }
+  int minute() const { return Byte(1); }
+  int hour() const { return Byte(2); }
 };
 
 // The year byte the engine stores for a full year (1999 -> 99, 2005 -> 5).

@@ -57,17 +57,13 @@ std::optional<DbHeader> DbHeader::Decode(const std::uint8_t* bytes, std::size_t 
   if (n < kSize) return std::nullopt;
   DbHeader h;
   std::copy_n(bytes, kSize, h.raw.begin());
-  DecodeFields(h, bytes, kLinks);
-  DecodeFields(h, bytes, kLongs);
-  DecodeFields(h, bytes, kWords);
+  DecodeFields(h, bytes, kLinks, kLongs, kWords);
   return h;
 }
 
 void DbHeader::Encode(std::uint8_t* bytes) const {
   std::copy(raw.begin(), raw.end(), bytes);
-  EncodeFields(*this, bytes, kLinks);
-  EncodeFields(*this, bytes, kLongs);
-  EncodeFields(*this, bytes, kWords);
+  EncodeFields(*this, bytes, kLinks, kLongs, kWords);
 }
 
 }  // namespace po

@@ -41,9 +41,7 @@ std::optional<PostOfficeRecord> PostOfficeRecord::Decode(const std::uint8_t* byt
   if (n < kMinSize) return std::nullopt;
   PostOfficeRecord r;
   KeepRaw(r, bytes, n);
-  DecodeFields(r, bytes, kPostOfficeLinks);
-  DecodeFields(r, bytes, kPostOfficeLongs);
-  DecodeFields(r, bytes, kPostOfficeWords);
+  DecodeFields(r, bytes, kPostOfficeLinks, kPostOfficeLongs, kPostOfficeWords);
   r.flags = bytes[kFlags];
   r.date = DateStamp::Decode(bytes + kDate);
   r.min_client_version = bytes[kMinClientVersion];
@@ -54,9 +52,7 @@ std::optional<PostOfficeRecord> PostOfficeRecord::Decode(const std::uint8_t* byt
 
 void PostOfficeRecord::Encode(std::uint8_t* bytes) const {
   std::copy(raw.begin(), raw.end(), bytes);
-  EncodeFields(*this, bytes, kPostOfficeLinks);
-  EncodeFields(*this, bytes, kPostOfficeLongs);
-  EncodeFields(*this, bytes, kPostOfficeWords);
+  EncodeFields(*this, bytes, kPostOfficeLinks, kPostOfficeLongs, kPostOfficeWords);
   bytes[kFlags] = flags;
   date.Encode(bytes + kDate);
   bytes[kMinClientVersion] = min_client_version;
@@ -68,9 +64,7 @@ std::optional<UserRecord> UserRecord::Decode(const std::uint8_t* bytes, std::siz
   if (n < kSize) return std::nullopt;
   UserRecord r;
   KeepRaw(r, bytes, n);
-  DecodeFields(r, bytes, kUserLinks);
-  DecodeFields(r, bytes, kUserLongs);
-  DecodeFields(r, bytes, kUserWords);
+  DecodeFields(r, bytes, kUserLinks, kUserLongs, kUserWords);
   r.password_changed = DateStamp::Decode(bytes + kPasswordChanged);
   r.flags = bytes[kUserFlags];
   return r;
@@ -78,9 +72,7 @@ std::optional<UserRecord> UserRecord::Decode(const std::uint8_t* bytes, std::siz
 
 void UserRecord::Encode(std::uint8_t* bytes) const {
   std::copy(raw.begin(), raw.end(), bytes);
-  EncodeFields(*this, bytes, kUserLinks);
-  EncodeFields(*this, bytes, kUserLongs);
-  EncodeFields(*this, bytes, kUserWords);
+  EncodeFields(*this, bytes, kUserLinks, kUserLongs, kUserWords);
   password_changed.Encode(bytes + kPasswordChanged);
   bytes[kUserFlags] = flags;
 }

@@ -18,7 +18,7 @@ struct Field {
 };
 
 template <typename Record, typename T, std::size_t N>
-void DecodeFields(Record& record, const std::uint8_t* bytes, const Field<Record, T> (&fields)[N]) {
+void DecodeTable(Record& record, const std::uint8_t* bytes, const Field<Record, T> (&fields)[N]) {
   for (const auto& f : fields) {
     if constexpr (sizeof(T) == 2) {
       record.*f.member = static_cast<T>(LoadLe16(bytes + f.offset));
@@ -29,7 +29,7 @@ void DecodeFields(Record& record, const std::uint8_t* bytes, const Field<Record,
 }
 
 template <typename Record, typename T, std::size_t N>
-void EncodeFields(const Record& record, std::uint8_t* bytes, const Field<Record, T> (&fields)[N]) {
+void EncodeTable(const Record& record, std::uint8_t* bytes, const Field<Record, T> (&fields)[N]) {
   for (const auto& f : fields) {
     if constexpr (sizeof(T) == 2) {
       StoreLe16(bytes + f.offset, static_cast<std::uint16_t>(record.*f.member));
@@ -37,6 +37,17 @@ void EncodeFields(const Record& record, std::uint8_t* bytes, const Field<Record,
       StoreLe32(bytes + f.offset, static_cast<std::uint32_t>(record.*f.member));
     }
   }
+}
+
+// Decodes (encodes) the fields of every table given.
+template <typename Record, typename... Tables>
+void DecodeFields(Record& record, const std::uint8_t* bytes, const Tables&... tables) {
+  (DecodeTable(record, bytes, tables), ...);
+}
+
+template <typename Record, typename... Tables>
+void EncodeFields(const Record& record, std::uint8_t* bytes, const Tables&... tables) {
+  (EncodeTable(record, bytes, tables), ...);
 }
 
 }  // namespace po

@@ -65,14 +65,7 @@ TEST(TextTest, DatesAndTimesPrintAsTheLogWritesThem) {
 TEST(ClockTest, TodayAndNowComeFromTheEnvironmentWithTheYearReduced) {
   FaultEnv env(PosixEnv());
   ScopedEnv scoped(&env);
-  LocalTime t;
-  t.year = 2005;
-  t.month = 3;
-  t.day = 14;
-  t.hour = 0;
-  t.minute = 5;
-  t.second = 9;
-  t.hundredths = 99;
+  LocalTime t{.year = 2005, .month = 3, .day = 14, .hour = 0, .minute = 5, .second = 9, .hundredths = 99};
   env.PinClock(t);
   EXPECT_EQ(Today().Packed(), 0x0005030Eu);
   EXPECT_EQ(Now().Packed(), 0x00000509u);

@@ -49,18 +49,18 @@ void WriteKeyRecordFile(const std::string& host_path, const KeyRecord& record) {
   if (!out) throw std::runtime_error("cannot write " + host_path);
 }
 
-PostOfficeBuilder::PostOfficeBuilder(std::string directory, PostOfficeSpec spec)
+PostOfficeBuilder::PostOfficeBuilder(std::string directory, PostOfficeSetup setup)
     : directory_(std::move(directory)),
-      spec_(std::move(spec)),
-      root_source_(FileCipher::FromKeyRecord(spec_.root_key)),
-      dirvault_key_(spec_.dirvault_key.value_or(TestKeyRecord(spec_.root_key.kind, 0xD1))) {}
+      setup_(std::move(setup)),
+      root_source_(FileCipher::FromKeyRecord(setup_.root_key)),
+      dirvault_key_(setup_.dirvault_key.value_or(TestKeyRecord(setup_.root_key.kind, 0xD1))) {}
 
 void PostOfficeBuilder::Build() {
-  if (spec_.name.size() + 1 > 64) throw std::invalid_argument("post office name too long");
+  if (setup_.name.size() + 1 > 64) throw std::invalid_argument("post office name too long");
   WriteDirvault();
   WriteEmptyFile("msgvault");
-  if (spec_.error_log) WriteEmptyFile("nfterror.log");
-  InstallRootKey(spec_.root_key);
+  if (setup_.error_log) WriteEmptyFile("nfterror.log");
+  InstallRootKey(setup_.root_key);
 }
 
 void PostOfficeBuilder::WriteDirvault() {
@@ -70,37 +70,37 @@ void PostOfficeBuilder::WriteDirvault() {
   if (!file.WriteKeyHeader(dirvault_key_)) throw std::runtime_error("cannot write key header");
 
   DbHeader h;
-  h.format_level = spec_.format_level;
+  h.format_level = setup_.format_level;
   h.main_record = kPostOfficeRecord;
   h.name = kName;
-  h.name_length = static_cast<std::uint16_t>(spec_.name.size() + 1);
+  h.name_length = static_cast<std::uint16_t>(setup_.name.size() + 1);
   DBP end = EvenAfter(kName, h.name_length);
-  if (spec_.password.empty()) {
+  if (setup_.password.empty()) {
     h.password_length = 1;
   } else {
     h.password = end;
-    h.password_length = static_cast<std::uint16_t>(std::min(spec_.password.size(), kStoredPasswordSize - 1) + 1);
+    h.password_length = static_cast<std::uint16_t>(std::min(setup_.password.size(), kStoredPasswordSize - 1) + 1);
     end = EvenAfter(end, kStoredPasswordSize);
   }
   h.end_pointer = end;
 
   Page page0{};
   h.Encode(page0.data());
-  WritePage(file, 0, page0, spec_.format_level);
+  WritePage(file, 0, page0, setup_.format_level);
 
   Page page2{};
   PostOfficeRecord record;
-  record.flags = spec_.flags;
-  record.min_client_version = spec_.min_client_version;
+  record.flags = setup_.flags;
+  record.min_client_version = setup_.min_client_version;
   record.Encode(page2.data());
-  std::memcpy(page2.data() + (kName - kPostOfficeRecord), spec_.name.c_str(), h.name_length);
+  std::memcpy(page2.data() + (kName - kPostOfficeRecord), setup_.name.c_str(), h.name_length);
   if (h.password != 0) {
     StoredPassword stored{};
-    std::memcpy(stored.data(), spec_.password.data(), h.password_length - 1);
+    std::memcpy(stored.data(), setup_.password.data(), h.password_length - 1);
     file.MakeStoredPassword(stored);
     std::memcpy(page2.data() + (h.password - kPostOfficeRecord), stored.data(), stored.size());
   }
-  WritePage(file, 2, page2, spec_.format_level);
+  WritePage(file, 2, page2, setup_.format_level);
   if (!file.Close()) throw std::runtime_error("cannot close " + file.Name());
 }
 

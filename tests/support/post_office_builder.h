@@ -22,7 +22,7 @@ KeyRecord TestKeyRecord(std::uint8_t kind, std::uint32_t seed = 1);
 // TWROOTKEY).
 void WriteKeyRecordFile(const std::string& host_path, const KeyRecord& record);
 
-struct PostOfficeSpec {
+struct PostOfficeSetup {
   std::string name = "HEADOFFICE";
   std::string password = "Secret";
   KeyRecord root_key = TestKeyRecord(0);
@@ -42,13 +42,13 @@ class PostOfficeBuilder {
   static constexpr DBP kName = 1152;
 
   // `directory` is the host directory of the post office; it must exist.
-  explicit PostOfficeBuilder(std::string directory, PostOfficeSpec spec = {});
+  explicit PostOfficeBuilder(std::string directory, PostOfficeSetup setup = {});
 
-  // Writes the files and installs the spec's root key record as the
+  // Writes the files and installs the setup's root key record as the
   // engine's root key, so that the engine opens what was written.
   void Build();
 
-  const PostOfficeSpec& spec() const { return spec_; }
+  const PostOfficeSetup& setup() const { return setup_; }
   const std::string& directory() const { return directory_; }
   // directory + "/" + name
   std::string Path(const std::string& name) const { return directory_ + "/" + name; }
@@ -61,7 +61,7 @@ class PostOfficeBuilder {
   void WriteEmptyFile(const std::string& name);
 
   std::string directory_;
-  PostOfficeSpec spec_;
+  PostOfficeSetup setup_;
   FileCipher root_source_;
   KeyRecord dirvault_key_;
 };
