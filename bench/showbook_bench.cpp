@@ -50,8 +50,8 @@ std::string NameOf(int n) {
   return last + std::to_string(n / 65536) + ", " + kFirst[n % 8];
 }
 
-po::test::SamplePostOfficeSpec OfficeOf(int entries) {
-  po::test::SamplePostOfficeSpec spec;
+po::test::SamplePostOfficeSetup OfficeOf(int entries) {
+  po::test::SamplePostOfficeSetup spec;
   spec.office.root_key = po::test::TestKeyRecord(2, 77);
   std::vector<int> order(static_cast<std::size_t>(entries));
   for (int i = 0; i < entries; ++i) order[static_cast<std::size_t>(i)] = i;
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     const std::string office = temp.File("PO");
     const std::string root_key = temp.File("root.key");
     std::filesystem::create_directory(office);
-    const po::test::SamplePostOfficeSpec spec = OfficeOf(size);
+    const po::test::SamplePostOfficeSetup spec = OfficeOf(size);
     const Clock::time_point build_start = Clock::now();
     const std::string missing = po::test::BuildSamplePostOffice(office, spec, root_key);
     if (!missing.empty()) {

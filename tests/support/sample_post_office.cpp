@@ -82,7 +82,7 @@ std::string AddEntries(Session* session, const std::vector<SampleEntry>& entries
   return "";
 }
 
-std::string PasswordOf(const SamplePostOfficeSpec& spec, const std::string& name) {
+std::string PasswordOf(const SamplePostOfficeSetup& spec, const std::string& name) {
   for (const SampleEntry& entry : spec.entries) {
     if (entry.name == name) return entry.password;
   }
@@ -91,8 +91,8 @@ std::string PasswordOf(const SamplePostOfficeSpec& spec, const std::string& name
 
 }  // namespace
 
-SamplePostOfficeSpec DemoPostOffice() {
-  SamplePostOfficeSpec spec;
+SamplePostOfficeSetup DemoPostOffice() {
+  SamplePostOfficeSetup spec;
   spec.entries = {
       {"Okafor, Chidi", 'L', "", "Postmaster", "baobab"},
       {"Smith, Mary Ann", 'L', "", "Accounts", "tulip"},
@@ -120,7 +120,7 @@ SamplePostOfficeSpec DemoPostOffice() {
   return spec;
 }
 
-std::string BuildSamplePostOffice(const std::string& directory, const SamplePostOfficeSpec& spec,
+std::string BuildSamplePostOffice(const std::string& directory, const SamplePostOfficeSetup& spec,
                                   const std::string& root_key_file) {
   PostOfficeBuilder builder(directory, spec.office);
   builder.Build();

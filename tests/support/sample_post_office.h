@@ -36,8 +36,8 @@ struct SampleOwnLists {
   std::vector<SampleList> lists;
 };
 
-struct SamplePostOfficeSpec {
-  PostOfficeSpec office;
+struct SamplePostOfficeSetup {
+  PostOfficeSetup office;
   std::vector<SampleEntry> entries;  // added in this order
   std::vector<SampleList> public_lists;
   std::vector<SampleOwnLists> private_lists;
@@ -45,13 +45,13 @@ struct SamplePostOfficeSpec {
 
 // A small office of a handful of local users, remote users, post offices
 // and aliases with public and private lists.
-SamplePostOfficeSpec DemoPostOffice();
+SamplePostOfficeSetup DemoPostOffice();
 
 // Builds the post office in the host directory `directory` (which must
 // exist) and writes its root key record to `root_key_file` when that is not
 // empty. Returns an empty text on success; otherwise which engine call this
 // build cannot make yet.
-std::string BuildSamplePostOffice(const std::string& directory, const SamplePostOfficeSpec& spec,
+std::string BuildSamplePostOffice(const std::string& directory, const SamplePostOfficeSetup& spec,
                                   const std::string& root_key_file = "");
 
 }  // namespace po::test

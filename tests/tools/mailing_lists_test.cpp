@@ -112,7 +112,7 @@ TEST_F(MailingListsTest, ShowShrdListsThePublicLists) {
 }
 
 TEST_F(MailingListsTest, AnOfficeWithoutPublicLists) {
-  SamplePostOfficeSpec spec = DemoPostOffice();
+  SamplePostOfficeSetup spec = DemoPostOffice();
   spec.public_lists.clear();
   PO_BUILD_OR_SKIP(spec);
   PO_EXPECT_OUTPUT(Run("showshrd", {"/NGarcia, Elena", "/Pmaple", DirectoryOption()}),
@@ -120,7 +120,7 @@ TEST_F(MailingListsTest, AnOfficeWithoutPublicLists) {
 }
 
 TEST_F(MailingListsTest, HiddenListsAreSeenByTheAdministratorOnly) {
-  SamplePostOfficeSpec spec = DemoPostOffice();
+  SamplePostOfficeSetup spec = DemoPostOffice();
   spec.public_lists.push_back({"#MANAGERS", {"Okafor, Chidi", "Smith, Mary Ann"}, true});
   spec.private_lists[0].lists.push_back({"ARCHIVE", {"Okafor, Chidi"}, true});
   PO_BUILD_OR_SKIP(spec);

@@ -39,7 +39,7 @@ TEST_F(RosterTest, AUserInNoList) {
 }
 
 TEST_F(RosterTest, AnOfficeWithoutLists) {
-  SamplePostOfficeSpec spec = DemoPostOffice();
+  SamplePostOfficeSetup spec = DemoPostOffice();
   spec.public_lists.clear();
   PO_BUILD_OR_SKIP(spec);
   ExpectListed("Garcia, Elena", "maple",
@@ -48,7 +48,7 @@ TEST_F(RosterTest, AnOfficeWithoutLists) {
 }
 
 TEST_F(RosterTest, AHiddenListCountsForTheAdministratorOnly) {
-  SamplePostOfficeSpec spec = DemoPostOffice();
+  SamplePostOfficeSetup spec = DemoPostOffice();
   spec.public_lists.push_back({"#MANAGERS", {"Okafor, Chidi", "Kowalski, Jan"}, true});
   PO_BUILD_OR_SKIP(spec);
   ExpectListed("Kowalski, Jan", "birch", "\"Kowalski, Jan\" is not in any public mailing lists\n");

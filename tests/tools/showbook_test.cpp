@@ -76,7 +76,7 @@ TEST_F(ShowBookTest, BriefListsTheNamesOnly) {
 }
 
 TEST_F(ShowBookTest, LongNamesAreCutToThirtyEightCharacters) {
-  SamplePostOfficeSpec spec;
+  SamplePostOfficeSetup spec;
   const std::string long_name = "Featherstonehaugh-Cholmondeley, Bartholomew Alexan";
   ASSERT_EQ(long_name.size(), 50u);
   spec.entries = {{long_name, 'L', "", "A comment longer than its column", "quill"}};

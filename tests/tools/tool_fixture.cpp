@@ -10,10 +10,10 @@ namespace po::test {
 
 ToolTest::ToolTest() : office_(temp_.File("PO")), root_key_file_(temp_.File("root.key")) {
   ::mkdir(office_.c_str(), 0755);
-  WriteKeyRecordFile(root_key_file_, PostOfficeSpec{}.root_key);
+  WriteKeyRecordFile(root_key_file_, PostOfficeSetup{}.root_key);
 }
 
-bool ToolTest::Build(const SamplePostOfficeSpec& spec) {
+bool ToolTest::Build(const SamplePostOfficeSetup& spec) {
   std::filesystem::remove_all(office_);
   std::filesystem::create_directory(office_);
   missing_ = BuildSamplePostOffice(office_, spec, root_key_file_);

@@ -26,7 +26,7 @@ class ToolTest : public ::testing::Test {
 
   // Builds `spec` as the post office, afresh; false (with the reason in `missing_`)
   // when this build of the engine cannot make it yet.
-  bool Build(const SamplePostOfficeSpec& spec = DemoPostOffice());
+  bool Build(const SamplePostOfficeSetup& spec = DemoPostOffice());
 
   // False (with the reason in `missing_`) when the engine does not yet
   // answer a log-in on a directory without a post office with -15.
