@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/bboard.h"
 #include "engine/flat_api.h"
+#include "engine/inbox.h"
 #include "engine/not_available.h"
+#include "engine/participant.h"
+#include "engine/roster.h"
 #include "engine/string.h"
 
 namespace po {
@@ -16,15 +20,9 @@ const char* UnbuiltTypeName(ObjectType type) {
   switch (type) {
     case object_type::kDirectory: return "the directory";
     case object_type::kRecipients: return "the recipient address list";
-    case object_type::kInbox: return "the inbox";
-    case object_type::kFolders: return "the folders";
-    case object_type::kBulletinBoards: return "the bulletin boards";
     case object_type::kMessages: return "the messages";
     case object_type::kItems: return "the items";
     case object_type::kContentStreams: return "the content streams";
-    case object_type::kPrivateLists: return "the private mailing lists";
-    case object_type::kPublicLists: return "the public mailing lists";
-    case object_type::kParticipants: return "the participants";
     case object_type::kForward: return "the forward object";
     case object_type::kReply: return "the reply object";
     case object_type::kAttachedMessages: return "the attached messages";
@@ -36,12 +34,27 @@ const char* UnbuiltTypeName(ObjectType type) {
   }
 }
 
+// Participants are kept by mailing lists and bulletin boards.
+EngineObject* OpenParticipants(EngineObject* parent) {
+  constexpr ObjectKind kListKinds = kind::kBulletinBoards | kind::kPrivateLists | kind::kPublicLists;
+  auto* list = dynamic_cast<Folder*>(parent);
+  if (list == nullptr || (list->kind() & kListKinds) == 0) return nullptr;
+  return new (std::nothrow) Participant(list);
+}
+
 }  // namespace
 
 EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type, const char* path) {
-  (void)session;
-  (void)parent;
   (void)path;
+  switch (type) {
+    case object_type::kInbox: return new (std::nothrow) Inbox(session);
+    case object_type::kFolders: return new (std::nothrow) Folder(session);
+    case object_type::kBulletinBoards: return new (std::nothrow) BBoard(session);
+    case object_type::kPrivateLists: return new (std::nothrow) Roster(session);
+    case object_type::kPublicLists: return new (std::nothrow) PubRoster(session);
+    case object_type::kParticipants: return OpenParticipants(parent);
+    default: break;
+  }
   const char* name = UnbuiltTypeName(type);
   if (name == nullptr) return nullptr;  // an unknown code gives none
   NotYetAvailable(name);
