@@ -126,7 +126,8 @@ TEST_F(LoginDialogueTest, WithoutADirectoryTheDefaultDriveIsUsed) {
 
 TEST_F(LoginDialogueTest, TheToolsRefuseALogInAsThePostOffice) {
   PO_BUILD_OR_SKIP();
-  for (const char* name : {"/NHEADOFFICE", "/Nheadoffice"}) {
+  // Blanks around the name do not get it past the refusal.
+  for (const char* name : {"/NHEADOFFICE", "/Nheadoffice", "/N  HEADOFFICE"}) {
     PO_EXPECT_OUTPUT(Run("showbook", {name, "/PSecret", DirectoryOption()}), kShowBookBanner,
                      "You must be logged in as a user to run this program.\n", 1);
   }

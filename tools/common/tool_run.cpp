@@ -18,12 +18,15 @@ void PrintBanner(const ToolSpec& spec) {
   PrintLine("");
 }
 
-// True when the log-in used the post office's own name.
+// True when the log-in used the post office's own name. The log-in state
+// is asked too: a name that the engine's normal form turns into the post
+// office's (surrounding blanks, say) must not slip past the comparison.
 bool LoggedInAsPostOffice(Session* session, const std::string& user_name) {
   constexpr std::size_t kPostOfficeNameCapacity = 127;
+  constexpr int kPostOfficeLogin = 3;
   char name[kPostOfficeNameCapacity + 1] = {};
   GetPostOfficeName(session, name, kPostOfficeNameCapacity);
-  return EqualIgnoringAsciiCase(name, user_name);
+  return EqualIgnoringAsciiCase(name, user_name) || GetLoginState(session) == kPostOfficeLogin;
 }
 
 void TearDown(const ToolSpec& spec, SessionHandle session) {
