@@ -38,6 +38,14 @@ void TearDown(const ToolSpec& spec, SessionHandle session) {
 
 }  // namespace
 
+int ToolMain(int argc, char** argv, const ToolSpec& spec, const ToolJob& job) {
+  try {
+    return RunTool(argc, argv, spec, job);
+  } catch (const FatalEngineError& error) {
+    return error.ExitStatus();
+  }
+}
+
 std::vector<const char*> ToolOptionTable(const ToolSpec& spec) {
   std::vector<const char*> table = {"?", "N*", "P*", "D*"};
   table.insert(table.end(), spec.own_patterns.begin(), spec.own_patterns.end());

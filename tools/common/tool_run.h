@@ -47,6 +47,10 @@ using ToolJob = std::function<int(ToolRun& run)>;
 // the program's main catches FatalEngineError and exits with its status.
 int RunTool(int argc, char** argv, const ToolSpec& spec, const ToolJob& job);
 
+// The body of each tool's main: RunTool, with a fatal engine error ending
+// the program with the error's exit status (the code's low 8 bits).
+int ToolMain(int argc, char** argv, const ToolSpec& spec, const ToolJob& job);
+
 // The tool's option table: "?", "N*", "P*", "D*" and its own patterns.
 std::vector<const char*> ToolOptionTable(const ToolSpec& spec);
 

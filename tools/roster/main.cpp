@@ -1,6 +1,5 @@
 // ROSTER: tells the logged-in user which public mailing lists hold them.
 
-#include "engine/engine_error.h"
 #include "tools/common/attribute_read.h"
 #include "tools/common/engine_error_text.h"
 #include "tools/common/engine_handles.h"
@@ -79,10 +78,4 @@ int Job(ToolRun& run) {
 }  // namespace
 }  // namespace po
 
-int main(int argc, char** argv) {
-  try {
-    return po::RunTool(argc, argv, po::Spec(), po::Job);
-  } catch (const po::FatalEngineError& error) {
-    return error.ExitStatus();
-  }
-}
+int main(int argc, char** argv) { return po::ToolMain(argc, argv, po::Spec(), po::Job); }

@@ -1,7 +1,6 @@
 // SHOWMINE: lists the logged-in user's private mailing lists and their
 // participants.
 
-#include "engine/engine_error.h"
 #include "tools/common/engine_handles.h"
 #include "tools/common/mailing_list_listing.h"
 #include "tools/common/tool_output.h"
@@ -41,10 +40,4 @@ int Job(ToolRun& run) {
 }  // namespace
 }  // namespace po
 
-int main(int argc, char** argv) {
-  try {
-    return po::RunTool(argc, argv, po::Spec(), po::Job);
-  } catch (const po::FatalEngineError& error) {
-    return error.ExitStatus();
-  }
-}
+int main(int argc, char** argv) { return po::ToolMain(argc, argv, po::Spec(), po::Job); }
