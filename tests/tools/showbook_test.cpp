@@ -87,5 +87,18 @@ TEST_F(ShowBookTest, LongNamesAreCutToThirtyEightCharacters) {
   PO_EXPECT_OUTPUT(Run("showbook", {"/N" + long_name, "/Pquill", DirectoryOption()}), Listed(shown), "", 0);
 }
 
+TEST_F(ShowBookTest, CodePageNamesShowAsUtf8OnAUtf8Locale) {
+  SamplePostOfficeSetup spec;
+  // Stored in code page 437: u and o with diaeresis are 0x81 and 0x94.
+  spec.entries = {{"M\x81ller, J\x81rgen", 'L', "", "K\x94ln", "rhein"}};
+  PO_BUILD_OR_SKIP(spec);
+  const std::string line = "M\u00fcller, J\u00fcrgen" + std::string(26, ' ') + "L  " + std::string(18, ' ') +
+                           "K\u00f6ln" + std::string(14, ' ') + "\n";
+  // The name is typed in UTF-8 too.
+  PO_EXPECT_OUTPUT(Run("showbook", {"/NM\u00fcller, J\u00fcrgen", "/Prhein", DirectoryOption()}, "",
+                       {"LC_ALL=C.UTF-8"}),
+                   Listed(line), "", 0);
+}
+
 }  // namespace
 }  // namespace po::test

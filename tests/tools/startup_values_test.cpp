@@ -39,9 +39,7 @@ TEST(PlainWords, TakenByPosition) {
       {{"Robert", "Brown", "oak", "X:\\PO", "Lunch"}, true, "Robert Brown", "oak", "X:\\PO", "Lunch", 2},
   };
   for (const WordsCase& c : cases) {
-    std::vector<std::string> texts = c.words;
-    std::vector<char*> words;
-    for (std::string& text : texts) words.push_back(text.data());
+    const std::vector<std::string>& words = c.words;
     ToolSpec spec;
     spec.extra_word_capacity = c.extra ? 127 : 0;
     LoginValues values;
@@ -61,7 +59,7 @@ TEST(PlainWords, ValuesKeepWithinTheirBuffers) {
   std::string long_name(200, 'n');
   std::string long_password(200, 'p');
   std::string directory = "X:\\PO";
-  std::vector<char*> words = {long_name.data(), long_password.data(), directory.data()};
+  const std::vector<std::string> words = {long_name, long_password, directory};
   LoginValues values;
   TakePlainWords(words, ToolSpec{}, &values);
   EXPECT_EQ(values.name, std::string(127, 'n'));
@@ -96,7 +94,8 @@ TEST(PasswordWipe, OverwritesTheValueInPlace) {
   std::string word = "hidden";
   ParsedCommandLine parsed;
   parsed.option_arguments = {name.data(), option.data()};
-  parsed.words = {word.data()};
+  parsed.words = {word};
+  parsed.word_arguments = {word.data()};
   WipePasswordArguments(parsed, {"?", "N*", "P*", "D*"}, 0);
   EXPECT_EQ(option, "/Pxxxxxx");
   EXPECT_EQ(name, "/NBrown");

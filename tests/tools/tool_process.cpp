@@ -75,12 +75,18 @@ int WaitFor(pid_t pid) {
 std::string ToolPath(const std::string& program) { return std::string(PO_BIN_DIR) + "/" + program; }
 
 std::vector<std::string> ToolEnvironment(const ToolCall& call) {
-  std::vector<std::string> env = {"LC_ALL=C"};
-  if (!call.root_key_file.empty()) env.push_back("TWROOTKEY=" + call.root_key_file);
+  std::vector<std::string> env = call.env;
+  auto set_unless_given = [&env](const std::string& name, const std::string& value) {
+    for (const std::string& setting : env) {
+      if (setting.rfind(name + "=", 0) == 0) return;
+    }
+    env.push_back(name + "=" + value);
+  };
+  set_unless_given("LC_ALL", "C");
+  if (!call.root_key_file.empty()) set_unless_given("TWROOTKEY", call.root_key_file);
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    if (const char* value = std::getenv(name)) set_unless_given(name, value);
   }
-  env.insert(env.end(), call.env.begin(), call.env.end());
   return env;
 }
 

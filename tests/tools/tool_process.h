@@ -20,9 +20,9 @@ struct ToolCall {
   std::string program;  // "showbook"
   std::vector<std::string> args;
   std::string input;
-  // "NAME=value" settings; the tool also gets LC_ALL=C and, when
-  // `root_key_file` is set, TWROOTKEY, and nothing else of the test's
-  // environment but the sanitizers' options.
+  // "NAME=value" settings; unless they set them, the tool also gets
+  // LC_ALL=C and, when `root_key_file` is set, TWROOTKEY. Nothing else of
+  // the test's environment reaches it but the sanitizers' options.
   std::vector<std::string> env;
   std::string root_key_file;
 };

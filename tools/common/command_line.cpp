@@ -4,13 +4,17 @@
 #include <span>
 
 #include "console/option_parser.h"
+#include "platform/code_page_text.h"
 
 namespace po {
 
 ParsedCommandLine ParseToolCommandLine(int argc, char** argv, const std::vector<const char*>& patterns) {
-  // The parser removes options from the vector it is given: hand it a copy
-  // and tell the removed arguments from the words by what it left.
-  std::vector<char*> vector(argv, argv + argc);
+  // The parser removes options from the vector it is given: hand it one of
+  // its own and tell the removed arguments from the words by what it left.
+  std::vector<std::string> texts;
+  for (int i = 0; i < argc; ++i) texts.push_back(FromConsoleText(argv[i]));
+  std::vector<char*> vector;
+  for (std::string& text : texts) vector.push_back(text.data());
   vector.push_back(nullptr);
   int count = argc;
   std::vector<OptionRecord> records;
@@ -22,9 +26,13 @@ ParsedCommandLine ParseToolCommandLine(int argc, char** argv, const std::vector<
     const OptionValue* value = record.first_value();
     parsed.values.push_back(value != nullptr ? std::optional<std::string>(value->text) : std::nullopt);
   }
-  if (count > 1) parsed.words.assign(vector.begin() + 1, vector.begin() + count);
+  const auto words_begin = vector.begin() + std::min(count, 1);
+  const auto words_end = vector.begin() + std::max(count, 1);
   for (int i = 1; i < argc; ++i) {
-    if (std::find(parsed.words.begin(), parsed.words.end(), argv[i]) == parsed.words.end()) {
+    if (std::find(words_begin, words_end, texts[i].data()) != words_end) {
+      parsed.words.push_back(texts[i]);
+      parsed.word_arguments.push_back(argv[i]);
+    } else {
       parsed.option_arguments.push_back(argv[i]);
     }
   }

@@ -18,10 +18,12 @@ struct ParsedCommandLine {
   // (none when it was given without one).
   std::vector<bool> given;
   std::vector<std::optional<std::string>> values;
-  // The plain words left after the options were removed, in order.
-  std::vector<char*> words;
-  // The arguments the parser took as options (the program's own memory,
-  // so that a password in them can be wiped).
+  // The plain words left after the options were removed, in order, as
+  // code page text.
+  std::vector<std::string> words;
+  // The program's own argument memory of those words, and of the arguments
+  // the parser took as options, so that a password in them can be wiped.
+  std::vector<char*> word_arguments;
   std::vector<char*> option_arguments;
 
   bool Given(int index) const { return index >= 0 && index < static_cast<int>(given.size()) && given[index]; }
@@ -32,8 +34,9 @@ struct ParsedCommandLine {
   }
 };
 
-// Parses arguments 1 to argc-1 with `patterns`. The argument vector itself
-// is left as it was.
+// Parses arguments 1 to argc-1 with `patterns`. On a UTF-8 locale the
+// arguments are first turned into code page text, as typed text is. The
+// argument vector itself is left as it was.
 ParsedCommandLine ParseToolCommandLine(int argc, char** argv, const std::vector<const char*>& patterns);
 
 // The message of a parser result other than 0.

@@ -50,8 +50,8 @@ void WipePasswordArguments(const ParsedCommandLine& parsed, const std::vector<co
   for (char* argument : parsed.option_arguments) {
     if (IsPasswordOption(argument, patterns)) Fill(KeyLetter(argument) + 1);
   }
-  if (password_word >= 0 && password_word < static_cast<int>(parsed.words.size())) {
-    Fill(parsed.words[password_word]);
+  if (password_word >= 0 && password_word < static_cast<int>(parsed.word_arguments.size())) {
+    Fill(parsed.word_arguments[password_word]);
   }
 }
 

@@ -29,7 +29,7 @@ void TakeExtraOption(const ParsedCommandLine& parsed, const ToolSpec& spec, Logi
 }
 
 // w[first] to w[last], joined by single blanks.
-std::string JoinWords(const std::vector<char*>& words, std::size_t first, std::size_t last) {
+std::string JoinWords(const std::vector<std::string>& words, std::size_t first, std::size_t last) {
   std::string joined = words[first];
   for (std::size_t i = first + 1; i <= last; ++i) {
     joined += ' ';
@@ -60,7 +60,7 @@ void TakeOptionValues(const ParsedCommandLine& parsed, const ToolSpec& spec, Log
   TakeExtraOption(parsed, spec, values);
 }
 
-int TakePlainWords(const std::vector<char*>& words, const ToolSpec& spec, LoginValues* values) {
+int TakePlainWords(const std::vector<std::string>& words, const ToolSpec& spec, LoginValues* values) {
   std::size_t n = words.size();
   if (n == 0) {
     if (!values->directory_set) values->directory = kDefaultDirectory;

@@ -17,6 +17,6 @@ void TakeOptionValues(const ParsedCommandLine& parsed, const ToolSpec& spec, Log
 // no words at all the directory defaults to M:\TWDATA unless an option set
 // it.
 // Returns the index in `words` of the word taken as the password, or -1.
-int TakePlainWords(const std::vector<char*>& words, const ToolSpec& spec, LoginValues* values);
+int TakePlainWords(const std::vector<std::string>& words, const ToolSpec& spec, LoginValues* values);
 
 }  // namespace po
