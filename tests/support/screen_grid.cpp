@@ -46,7 +46,7 @@ void ScreenGrid::ScrollDown(int top, int bottom, int lines) {
 }
 
 void ScreenGrid::ClearRow(int row) {
-  for (int c = 0; c < columns_; ++c) Cell(row, c) = " ";
+  for (int c = 0; c < columns_; ++c) Cell(row, c).assign(1, ' ');
 }
 
 std::string ScreenGrid::Row(int row) const {
