@@ -6,6 +6,7 @@
 #include "engine/directory_name.h"
 #include "engine/engine_error.h"
 #include "engine/participant.h"
+#include "engine/progress_notifier.h"
 #include "engine/session.h"
 #include "engine/string.h"
 #include "engine/titled_attribute.h"
@@ -342,10 +343,9 @@ std::int16_t Folder::DeleteCurrent() {
   moves_.Restart();
   current_ = neighbour;
 
-  if (shape.holds_messages && (record.message_count != 0 || record.messages != 0)) {
-    return ReleaseContainerMessages(session_, file_, doomed, post_office_);
-  }
-  return err::kOk;
+  if (!shape.holds_messages || (record.message_count == 0 && record.messages == 0)) return err::kOk;
+  ProgressNotifier progress(session_, ProgressKind::kEmptyContainer, this, record.message_count);
+  return ReleaseContainerMessages(session_, file_, doomed, post_office_, progress);
 }
 
 }  // namespace po

@@ -108,6 +108,10 @@ std::int16_t Roster::Delete() {
   if (IsPostOfficeList() && !SessionIsAdministrator()) return err::kPermissionDenied;
   {
     Participant participants(this);
+    // A walk over the whole chain first, so that a looping chain is found
+    // before anything is removed.
+    participants.Count();
+    participants.First();
     const std::uint32_t bound = titled_file()->WalkBound(ParticipantRecord::kSize);
     for (std::uint32_t removed = 0; participants.Current() != 0; ++removed) {
       if (removed >= bound) titled_file()->Damaged();

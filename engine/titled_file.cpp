@@ -1,26 +1,14 @@
 #include "engine/titled_file.h"
 
 #include "engine/byte_order.h"
+#include "engine/db_page.h"
 #include "engine/engine_error.h"
 #include "engine/session.h"
 
 namespace po {
-namespace {
-
-// Page 1 holds the key header, and the last two bytes of every page its
-// page check: no record lies there.
-constexpr std::uint32_t kKeyPage = 1;
-constexpr std::uint32_t kPageCheckOffset = 510;
-
-bool InsideOnePage(DBP at, std::size_t n) {
-  const std::uint32_t offset = at % kPageSize;
-  return at > 0 && at / kPageSize != kKeyPage && n <= kPageCheckOffset && offset + n <= kPageCheckOffset;
-}
-
-}  // namespace
 
 bool TitledFile::Holds(DBP at, std::size_t n) {
-  if (!InsideOnePage(at, n)) return false;
+  if (!DbPage::FitsInPage(at, n)) return false;
   const std::uint64_t end = static_cast<std::uint64_t>(at) + n;
   if (end <= known_length_) return true;
   known_length_ = Length();  // the file may have grown since
@@ -41,7 +29,7 @@ void MoveBound::Count(TitledFile& file, int direction, std::size_t spacing) {
   if (++moves_ > bound_) file.Damaged();
 }
 
-void TitledFile::Damaged() const { Session::Fail(session_, err::kFailure); }
+void TitledFile::Damaged() const { Session::Fail(session_, err::kBadRecordId); }
 
 void TitledFile::ReadBytes(DBP at, std::uint8_t* out, std::size_t n) {
   if (!Holds(at, n)) Damaged();

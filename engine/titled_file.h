@@ -7,8 +7,9 @@
 // bytes lie inside the file, outside the key page and inside one page
 // before its page check; a record or link that fails it means the file is
 // damaged, which ends the operation through the session's fatal path with
-// -1 (the same code a page that fails its check gives). Chain walks are
-// bounded by the file's size for the same reason.
+// -27 ("DBP out of range", as the storage structures report a damaged
+// link). Chain walks are bounded by the file's size for the same reason,
+// so a chain that loops ends the same way.
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 namespace po {
 
-EngineError ReleaseContainerMessages(Session*, RecordFile*, DBP, bool board) {
+EngineError ReleaseContainerMessages(Session*, RecordFile*, DBP, bool board, ProgressNotifier&) {
   return NotYetAvailable(board ? "releasing the messages of a bulletin board"
                                : "releasing the messages of a folder");
 }

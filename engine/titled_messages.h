@@ -15,14 +15,17 @@
 namespace po {
 
 class EngineObject;
+class ProgressNotifier;
 class RecordFile;
 class Session;
 
 // Releases every message that the container record `container` of `file`
 // referred to, after the record has left its chain (a board's numbered
 // index when `board` is set, else its chain of message links): each
-// stored message loses one reference. 0 or an engine error.
-EngineError ReleaseContainerMessages(Session* session, RecordFile* file, DBP container, bool board);
+// stored message loses one reference, with one step of `progress` each.
+// 0 or an engine error.
+EngineError ReleaseContainerMessages(Session* session, RecordFile* file, DBP container, bool board,
+                                     ProgressNotifier& progress);
 
 // 1 when message number `number` of the board record `board` (in dirvault)
 // has a stored message, 0 when the number is a gap, or an engine error.

@@ -1,0 +1,7 @@
+#include "engine/user_pt.h"
+
+namespace po {
+
+UserPT::~UserPT() = default;
+
+}  // namespace po

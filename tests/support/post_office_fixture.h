@@ -1,0 +1,43 @@
+#pragma once
+// A test fixture around one blank post office in a fresh directory: the
+// environment is a FaultEnv over the POSIX one with a pinned clock (retry
+// waits cost nothing), and sessions on the directory are made on request.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/engine_error.h"
+#include "engine/session.h"
+#include "platform/fault_env.h"
+#include "tests/support/post_office_builder.h"
+#include "tests/support/temp_dir.h"
+
+namespace po::test {
+
+// The code of the fatal engine error `body` raises; 0 when it raises none.
+EngineError FatalCodeOf(const std::function<void()>& body);
+
+class PostOfficeTest : public ::testing::Test {
+ protected:
+  PostOfficeTest();
+  ~PostOfficeTest() override;
+
+  // Writes the blank post office (and installs its root key).
+  void Build(PostOfficeSetup spec = {});
+  // A session on the directory (nothing opened).
+  std::unique_ptr<Session> NewSession(std::uint16_t client_version = 0);
+  // A session whose post office opened with 0.
+  std::unique_ptr<Session> OpenedSession(std::uint16_t client_version = 0);
+  // The content of nfterror.log ("" when it does not exist).
+  std::string ErrorLog() const;
+
+  TempDir dir_;
+  FaultEnv faults_;
+  ScopedEnv scoped_env_;
+  std::unique_ptr<PostOfficeBuilder> builder_;
+};
+
+}  // namespace po::test
