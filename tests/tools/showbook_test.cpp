@@ -1,9 +1,13 @@
 // SHOWBOOK end to end: the listing, its filters and its line format.
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/flat_api.h"
+#include "engine/page_table.h"
+#include "engine/user_pt.h"
 #include "tests/tools/demo_listing.h"
 #include "tests/tools/tool_fixture.h"
 
@@ -30,6 +34,23 @@ std::string DemoLines(const std::string& letters, bool brief = false) {
     selected += line + "\n";
   }
   return selected;
+}
+
+// Unhooks the whole chain of directory entries from dirvault's header and
+// post office record, as a station emptying the directory would leave it,
+// while the name index still finds the users: the only state in which a
+// logged-in user sees no entry.
+void UnhookDirectoryChain(const std::string& office) {
+  constexpr DBP kFirstEntry = 10;
+  constexpr DBP kPostOfficeRecordLink = 124;
+  std::unique_ptr<Session> session(CreateSession(office.c_str()));
+  ASSERT_EQ(session->OpenPostOffice(), err::kOk);
+  PageTable& dirvault = *session->post_office_table();
+  UpdateScope update(dirvault);
+  dirvault.WriteLong(kFirstEntry, 0);
+  dirvault.WriteLong(dirvault.ReadLong(kPostOfficeRecordLink), 0);  // its last entry
+  update.Commit();
+  session->ClosePostOffice();
 }
 
 std::string Listed(const std::string& lines) { return kShowBookBanner + lines + kShowBookClosing; }
@@ -85,6 +106,12 @@ TEST_F(ShowBookTest, LongNamesAreCutToThirtyEightCharacters) {
   const std::string shown = "Featherstonehaugh-Cholmondeley, Bartho  L                    A comment longer  \n";
   ASSERT_EQ(shown.size(), 80u);
   PO_EXPECT_OUTPUT(Run("showbook", {"/N" + long_name, "/Pquill", DirectoryOption()}), Listed(shown), "", 0);
+}
+
+TEST_F(ShowBookTest, ADirectoryWithoutEntries) {
+  PO_BUILD_OR_SKIP();
+  UnhookDirectoryChain(office());
+  PO_EXPECT_OUTPUT(List({}), Listed("directory is empty\n"), "", 0);
 }
 
 TEST_F(ShowBookTest, CodePageNamesShowAsUtf8OnAUtf8Locale) {
