@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "engine/bboard.h"
+#include "engine/directory.h"
 #include "engine/flat_api.h"
 #include "engine/inbox.h"
 #include "engine/not_available.h"
 #include "engine/participant.h"
 #include "engine/roster.h"
+#include "engine/security.h"
 #include "engine/string.h"
 
 namespace po {
@@ -18,7 +20,6 @@ namespace {
 // The object type code whose classes this build does not have yet.
 const char* UnbuiltTypeName(ObjectType type) {
   switch (type) {
-    case object_type::kDirectory: return "the directory";
     case object_type::kRecipients: return "the recipient address list";
     case object_type::kMessages: return "the messages";
     case object_type::kItems: return "the items";
@@ -27,7 +28,6 @@ const char* UnbuiltTypeName(ObjectType type) {
     case object_type::kReply: return "the reply object";
     case object_type::kAttachedMessages: return "the attached messages";
     case object_type::kAuthor: return "the author address list";
-    case object_type::kSecurity: return "the security policy";
     case object_type::kArchive: return "the archive file";
     case object_type::kAddressList: return "the address list";
     default: return nullptr;
@@ -47,6 +47,8 @@ EngineObject* OpenParticipants(EngineObject* parent) {
 EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type, const char* path) {
   (void)path;
   switch (type) {
+    case object_type::kDirectory: return new (std::nothrow) Dir(session);
+    case object_type::kSecurity: return new (std::nothrow) Security(session);
     case object_type::kInbox: return new (std::nothrow) Inbox(session);
     case object_type::kFolders: return new (std::nothrow) Folder(session);
     case object_type::kBulletinBoards: return new (std::nothrow) BBoard(session);

@@ -5,6 +5,8 @@
 
 #include "engine/flat_api.h"
 #include "engine/not_available.h"
+#include "engine/profile.h"
+#include "engine/string.h"
 
 namespace po {
 namespace {
@@ -13,6 +15,17 @@ namespace {
 std::string g_client_name;
 std::uint16_t g_client_version = 0;
 constexpr std::size_t kClientNameLimit = 279;
+
+std::string_view TextOrEmpty(const char* text) { return text != nullptr ? std::string_view(text) : std::string_view(); }
+
+// A name built as a String leaves the engine only when the caller's buffer
+// holds it: `n` is its length + 1, or a negative engine code, and either
+// larger than `size` (compared unsigned) gives 0 with the buffer untouched.
+int CopyNameOut(int n, const String& name, char* buffer, std::size_t size) {
+  if (buffer == nullptr || static_cast<std::size_t>(static_cast<unsigned>(n)) > size) return 0;
+  std::memcpy(buffer, name.Text(), static_cast<std::size_t>(n));
+  return n;
+}
 
 }  // namespace
 
@@ -34,37 +47,37 @@ int DeleteSession(Session* session) {
   return 0;
 }
 
-EngineError LoginSession(Session* session, const char*, const char*) {
+EngineError LoginSession(Session* session, const char* user_name, const char* password) {
   if (session == nullptr) return err::kFailure;
-  return NotYetAvailable("LoginSession");
+  return session->Login(TextOrEmpty(user_name), TextOrEmpty(password));
 }
 
-EngineError ChangeUserPassword(Session* session, const char*) {
+EngineError ChangeUserPassword(Session* session, const char* new_password) {
   if (session == nullptr) return err::kFailure;
   if (session->login_state() == 0) return err::kNotLoggedIn;
-  return NotYetAvailable("ChangeUserPassword");
+  return session->SetPassword(TextOrEmpty(new_password));
 }
 
-EngineError VerifyUserPassword(Session* session, const char*) {
+EngineError VerifyUserPassword(Session* session, const char* password) {
   if (session == nullptr) return err::kFailure;
-  if (session->login_state() == 0) return err::kNotLoggedIn;
-  return NotYetAvailable("VerifyUserPassword");
+  return session->VerifyPassword(TextOrEmpty(password));
 }
 
 int LogoutSession(Session* session) {
+  if (session != nullptr) session->Logout();
+  return 0;
+}
+
+int GetAdministratorName(Session* session, char* buffer, std::size_t size) {
   if (session == nullptr) return 0;
-  if (session->login_state() != 0) NotYetAvailable("LogoutSession");
-  return 0;
+  String name;
+  return CopyNameOut(session->GetAdministratorName(name), name, buffer, size);
 }
 
-int GetAdministratorName(Session* session, char*, std::size_t) {
-  if (session != nullptr) NotYetAvailable("GetAdministratorName");
-  return 0;
-}
-
-int GetPostOfficeName(Session* session, char*, std::size_t) {
-  if (session != nullptr) NotYetAvailable("GetPostOfficeName");
-  return 0;
+int GetPostOfficeName(Session* session, char* buffer, std::size_t size) {
+  if (session == nullptr) return 0;
+  String name;
+  return CopyNameOut(session->GetPostOfficeName(name), name, buffer, size);
 }
 
 EngineError GetUserIdentity(Session* session, char* buffer, std::size_t size, std::uint32_t* number) {
@@ -134,19 +147,16 @@ int GetSessionFlag(Session* session) {
   return session != nullptr && session->login_state() != 0 && session->flag_c() ? 1 : 0;
 }
 
-int GetPolicyFlag(Session* session) {
-  if (session != nullptr) NotYetAvailable("GetPolicyFlag");
-  return 0;
+int GetPolicyFlag(Session* session) { return session != nullptr ? session->PolicyFlag() : 0; }
+
+EngineError GetProfile(Session* session, int type, int part, void* buffer) {
+  if (session == nullptr) return err::kFailure;
+  return Profile(*session).Get(type, part, buffer);
 }
 
-EngineError GetProfile(Session* session, int, int, void*) {
+EngineError SetProfile(Session* session, int type, int part, const void* buffer) {
   if (session == nullptr) return err::kFailure;
-  return NotYetAvailable("GetProfile");
-}
-
-EngineError SetProfile(Session* session, int, int, const void*) {
-  if (session == nullptr) return err::kFailure;
-  return NotYetAvailable("SetProfile");
+  return Profile(*session).Set(type, part, buffer);
 }
 
 }  // namespace po

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/dbp.h"
@@ -26,6 +27,7 @@ class MsgPT;
 class PageCache;
 class ProgressNotifier;
 class RecordFile;
+class String;
 class UserPT;
 
 // Called by Session::Fail with (code, 0, 0, 0) before the program ends.
@@ -115,6 +117,34 @@ class Session : public Root {
   // enlist themselves for their lifetime).
   void Enlist(PendingChanges* file);
   void Unlist(PendingChanges* file);
+
+  // Log-in, passwords and policy (engine/session_login.cpp,
+  // engine/login_password.cpp). Results are engine error codes.
+  // A user by name, else the post office under its own name.
+  EngineError Login(std::string_view name, std::string_view password);
+  // Finds the user (following aliases) and opens the mailbox file.
+  EngineError OpenUser(std::string_view name);
+  // The password step after OpenUser: state 1 or 2; -7 and -8 leave the
+  // user logged in with the password to be changed.
+  EngineError CheckUserPassword(std::string_view password);
+  // State 3 for the post office's own name and password.
+  EngineError PostOfficeLogin(std::string_view name, std::string_view password);
+  // State 0, files closed; after a post-office log-in the directory
+  // upkeep's end-of-log-in work first.
+  void Logout();
+  EngineError VerifyPassword(std::string_view password);
+  EngineError ChangePassword(std::string_view password);
+  EngineError SetPassword(std::string_view password);
+  // Append the name to `out` and give its length + 1, or an engine code.
+  // The post office's name is had before log-in too.
+  int GetPostOfficeName(String& out);
+  int GetAdministratorName(String& out);
+  // dirvault header 120 as stored (0 included); 0 while closed.
+  std::int32_t GetAdministratorNumber();
+  // The logged-in entry's name, first name first.
+  std::string GetUserDisplayName();
+  // 1 when sent messages are copied to "Message Log"; 0 for the post office.
+  int PolicyFlag();
 
   const std::string& directory() const { return directory_; }
   const std::string& client_name() const { return client_name_; }
