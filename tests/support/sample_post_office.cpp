@@ -1,6 +1,7 @@
 #include "tests/support/sample_post_office.h"
 
 #include "engine/flat_api.h"
+#include "tests/support/directory_writer.h"
 
 namespace po::test {
 namespace {
@@ -70,16 +71,58 @@ std::string LogIn(const std::string& directory, const std::string& name, const s
   return "";
 }
 
-std::string AddEntries(Session* session, const std::vector<SampleEntry>& entries) {
-  ObjectGuard directory{OpenObject(session, nullptr, object_type::kDirectory)};
-  if (directory.object == nullptr) return "OpenObject(directory) gave none";
-  for (const SampleEntry& entry : entries) {
-    const EngineError code = CreateDirectoryEntry(directory.object, entry.name.c_str(), entry.kind,
-                                                  entry.comment.c_str(), entry.address.c_str(),
-                                                  entry.password.empty() ? nullptr : entry.password.c_str());
-    if (code != err::kOk) return Failed("CreateDirectoryEntry(" + entry.name + ")", code);
+// EntryFlags of the directory.
+constexpr std::uint16_t kRemote = 0x0001;
+constexpr std::uint16_t kPostOffice = 0x0002;
+constexpr std::uint16_t kHasLocation = 0x0004;
+constexpr std::uint16_t kThroughHub = 0x0008;
+constexpr std::uint16_t kPathAddress = 0x0010;
+constexpr std::uint16_t kAlias = 0x0040;
+constexpr std::uint16_t kLinkedTo = 0x0080;
+
+// The user number of the entry named `name`, 0 when there is none; entries
+// are numbered from 1 in the order given.
+std::int32_t NumberOf(const std::vector<SampleEntry>& entries, const std::string& name) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].name == name) return static_cast<std::int32_t>(i + 1);
   }
-  return "";
+  return 0;
+}
+
+// The entry as the directory stores it after the administrator's add: an
+// address that names another entry links to it (a remote name through a
+// post office is reached through that hub; an alias names its target).
+EntrySpec StoredEntry(const std::vector<SampleEntry>& entries, std::size_t index) {
+  const SampleEntry& entry = entries[index];
+  EntrySpec stored;
+  stored.name = entry.name;
+  stored.number = static_cast<std::int32_t>(index + 1);
+  stored.comment = entry.comment;
+  stored.password = entry.password;
+  const std::int32_t linked = NumberOf(entries, entry.address);
+  if (entry.kind != 'L') stored.flags |= kRemote;
+  if (entry.kind == 'P') stored.flags |= kPostOffice;
+  if (!entry.address.empty()) stored.flags |= kHasLocation;
+  if (linked != 0) {
+    stored.linked_number = linked;
+    stored.flags |= entry.kind == 'A' ? kAlias : kThroughHub;
+  } else {
+    stored.address = entry.address;
+    const std::size_t colon = entry.address.find(':');
+    if (entry.kind == 'P' && colon != std::string::npos && colon < entry.address.find(' ')) {
+      stored.flags |= kPathAddress;
+    }
+  }
+  for (const SampleEntry& other : entries) {
+    if (other.address == entry.name) stored.flags |= kLinkedTo;
+  }
+  return stored;
+}
+
+void WriteEntries(const PostOfficeBuilder& builder, const std::vector<SampleEntry>& entries) {
+  DirectoryWriter writer(builder);
+  for (std::size_t i = 0; i < entries.size(); ++i) writer.Add(StoredEntry(entries, i));
+  writer.Write();
 }
 
 std::string PasswordOf(const SamplePostOfficeSetup& spec, const std::string& name) {
@@ -120,10 +163,18 @@ SamplePostOfficeSetup DemoPostOffice() {
   return spec;
 }
 
+SamplePostOfficeSetup DemoDirectory() {
+  SamplePostOfficeSetup spec = DemoPostOffice();
+  spec.public_lists.clear();
+  spec.private_lists.clear();
+  return spec;
+}
+
 std::string BuildSamplePostOffice(const std::string& directory, const SamplePostOfficeSetup& spec,
                                   const std::string& root_key_file) {
   PostOfficeBuilder builder(directory, spec.office);
   builder.Build();
+  WriteEntries(builder, spec.entries);
   if (!root_key_file.empty()) WriteKeyRecordFile(root_key_file, spec.office.root_key);
 
   {
@@ -131,7 +182,6 @@ std::string BuildSamplePostOffice(const std::string& directory, const SamplePost
     if (std::string failure = LogIn(directory, spec.office.name, spec.office.password, &office); !failure.empty()) {
       return failure;
     }
-    if (std::string failure = AddEntries(office.session, spec.entries); !failure.empty()) return failure;
     if (std::string failure = AddLists(office.session, object_type::kPublicLists, spec.public_lists);
         !failure.empty()) {
       return failure;

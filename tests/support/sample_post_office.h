@@ -1,8 +1,9 @@
 #pragma once
 // A post office with content, for the tools' tests, their benchmark and the
-// demonstration run: the blank post office of PostOfficeBuilder filled with
-// directory entries, public mailing lists and users' private mailing lists
-// through the engine's own calls, as an administrator and the users would.
+// demonstration run: the blank post office of PostOfficeBuilder, its
+// directory written by the DirectoryWriter, then public mailing lists and
+// users' private mailing lists added through the engine's own calls, as the
+// administrator and the users would.
 
 #include <string>
 #include <vector>
@@ -14,7 +15,8 @@ namespace po::test {
 // A directory entry as the administrator adds it: the kind letter 'L'
 // (local user), 'R' (remote user), 'P' (post office) or 'A' (alias). A
 // remote entry whose address names a post office of the directory is
-// reached through that hub; an alias's address names its target.
+// reached through that hub; an alias's address names its target. Entries
+// are numbered from 1 in the order given; number 1 is the administrator.
 struct SampleEntry {
   std::string name;
   char kind = 'L';
@@ -46,6 +48,10 @@ struct SamplePostOfficeSetup {
 // A small office of a handful of local users, remote users, post offices
 // and aliases with public and private lists.
 SamplePostOfficeSetup DemoPostOffice();
+
+// The same office without any mailing list: all that the directory
+// listing and the log-in need.
+SamplePostOfficeSetup DemoDirectory();
 
 // Builds the post office in the host directory `directory` (which must
 // exist) and writes its root key record to `root_key_file` when that is not

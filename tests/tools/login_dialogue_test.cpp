@@ -47,7 +47,7 @@ std::string Repeat(const std::string& text, int times) {
 }
 
 TEST_F(LoginDialogueTest, ScriptedLogIns) {
-  PO_BUILD_OR_SKIP();
+  PO_BUILD_OR_SKIP(DemoDirectory());
   const std::string invalid_path = "invalid path\n";
   const std::string invalid_name = "invalid name\n";
   const std::string invalid_password = "invalid password\n";
@@ -106,7 +106,7 @@ TEST_F(LoginDialogueTest, ScriptedLogIns) {
   for (const LoginCase& c : cases) {
     SCOPED_TRACE(c.what);
     // Failed log-ins count against the user: every case starts afresh.
-    ASSERT_TRUE(Build()) << missing_;
+    ASSERT_TRUE(Build(DemoDirectory())) << missing_;
     std::vector<std::string> args;
     for (const std::string& arg : c.args) args.push_back(Expand(arg));
     const std::string out =
@@ -116,7 +116,7 @@ TEST_F(LoginDialogueTest, ScriptedLogIns) {
 }
 
 TEST_F(LoginDialogueTest, WithoutADirectoryTheDefaultDriveIsUsed) {
-  PO_BUILD_OR_SKIP();
+  PO_BUILD_OR_SKIP(DemoDirectory());
   const std::string drive = temp_.File("drive-m");
   ASSERT_EQ(::mkdir(drive.c_str(), 0755), 0);
   ASSERT_EQ(::symlink(office().c_str(), (drive + "/TWDATA").c_str()), 0);
@@ -125,7 +125,7 @@ TEST_F(LoginDialogueTest, WithoutADirectoryTheDefaultDriveIsUsed) {
 }
 
 TEST_F(LoginDialogueTest, TheToolsRefuseALogInAsThePostOffice) {
-  PO_BUILD_OR_SKIP();
+  PO_BUILD_OR_SKIP(DemoDirectory());
   // Blanks around the name do not get it past the refusal.
   for (const char* name : {"/NHEADOFFICE", "/Nheadoffice", "/N  HEADOFFICE"}) {
     PO_EXPECT_OUTPUT(Run("showbook", {name, "/PSecret", DirectoryOption()}), kShowBookBanner,
@@ -136,7 +136,7 @@ TEST_F(LoginDialogueTest, TheToolsRefuseALogInAsThePostOffice) {
 }
 
 TEST_F(LoginDialogueTest, AnotherEngineErrorIsReportedWithItsText) {
-  PO_BUILD_OR_SKIP();
+  PO_BUILD_OR_SKIP(DemoDirectory());
   temp_.WriteFile("PO/twpodown", "");
   PO_EXPECT_OUTPUT(Run("showbook", {"/NGarcia, Elena", "/Pmaple", DirectoryOption()}),
                    std::string(kShowBookBanner) + "post office is shutdown\n", "error logging into post office\n", 1);

@@ -56,7 +56,7 @@ void UnhookDirectoryChain(const std::string& office) {
 std::string Listed(const std::string& lines) { return kShowBookBanner + lines + kShowBookClosing; }
 
 TEST_F(ShowBookTest, EveryEntryInLinesOfSeventyNineCharacters) {
-  PO_BUILD_OR_SKIP();
+  PO_BUILD_OR_SKIP(DemoDirectory());
   const ToolOutput output = List({});
   PO_EXPECT_OUTPUT(output, Listed(kDemoListing), "", 0);
   std::istringstream lines(kDemoListing);
@@ -64,7 +64,7 @@ TEST_F(ShowBookTest, EveryEntryInLinesOfSeventyNineCharacters) {
 }
 
 TEST_F(ShowBookTest, LocationOptionsSelectTheirLetters) {
-  PO_BUILD_OR_SKIP();
+  PO_BUILD_OR_SKIP(DemoDirectory());
   struct Case {
     std::vector<std::string> options;
     const char* letters;
@@ -88,7 +88,7 @@ TEST_F(ShowBookTest, LocationOptionsSelectTheirLetters) {
 }
 
 TEST_F(ShowBookTest, BriefListsTheNamesOnly) {
-  PO_BUILD_OR_SKIP();
+  PO_BUILD_OR_SKIP(DemoDirectory());
   PO_EXPECT_OUTPUT(List({"/BRIEF"}), Listed(DemoLines("LrPRpa", true)), "", 0);
   PO_EXPECT_OUTPUT(List({"/BRIEF", "/L"}), Listed(DemoLines("L", true)), "", 0);
   // A plain word equal to a bare option name is that option.
@@ -109,7 +109,7 @@ TEST_F(ShowBookTest, LongNamesAreCutToThirtyEightCharacters) {
 }
 
 TEST_F(ShowBookTest, ADirectoryWithoutEntries) {
-  PO_BUILD_OR_SKIP();
+  PO_BUILD_OR_SKIP(DemoDirectory());
   UnhookDirectoryChain(office());
   PO_EXPECT_OUTPUT(List({}), Listed("directory is empty\n"), "", 0);
 }

@@ -42,7 +42,7 @@ class TerminalLoginTest : public ToolTest {
 };
 
 TEST_F(TerminalLoginTest, PromptsForNameAndMaskedPassword) {
-  PO_BUILD_OR_SKIP();
+  PO_BUILD_OR_SKIP(DemoDirectory());
   PtyTerminal terminal(Exec({DirectoryOption()}));
   ASSERT_TRUE(terminal.WaitForText("user name: ")) << Screen(terminal);
   terminal.Send("Garcia, Elena\r");

@@ -5,12 +5,15 @@
 #include <filesystem>
 
 #include "engine/flat_api.h"
+#include "engine/root_key.h"
 
 namespace po::test {
 
 ToolTest::ToolTest() : office_(temp_.File("PO")), root_key_file_(temp_.File("root.key")) {
   ::mkdir(office_.c_str(), 0755);
   WriteKeyRecordFile(root_key_file_, PostOfficeSetup{}.root_key);
+  // The test's own engine calls use the same root key as the tools.
+  InstallRootKey(PostOfficeSetup{}.root_key);
 }
 
 bool ToolTest::Build(const SamplePostOfficeSetup& spec) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -64,6 +65,7 @@ pid_t Start(const ToolCall& call, int input_fd, const std::string& out_path, con
 int WaitFor(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -108,7 +110,8 @@ ToolOutput RunToolProcess(const ToolCall& call) {
 
 RunningTool::RunningTool(const ToolCall& call) : out_path_(TempPath("out")), err_path_(TempPath("err")) {
   int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+  // Close-on-exec, so that the tool holds no write end of its own input.
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_ = Start(call, pipe_fds[0], out_path_, err_path_);
   ::close(pipe_fds[0]);
   input_ = pipe_fds[1];
