@@ -244,7 +244,7 @@ std::uint32_t Dir::Find(AttributeCode code, const void* key, int mode) {
 }
 
 std::uint32_t Dir::FindExactName(const char* key) {
-  std::size_t length = strnlen(key, kNameKeyLimit);
+  std::size_t length = BoundedLength(key, kNameKeyLimit);
   if (dirvault_ == nullptr || length >= kNameKeyLimit) return 0;
   StoredName name(NormalizeNameInput(std::string_view(key, length)));
   return MakeCurrent(LookupName(*dirvault_, name));

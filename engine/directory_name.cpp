@@ -82,6 +82,10 @@ std::string NormalizeNameInput(std::string_view text) {
   return stored;
 }
 
+std::size_t BoundedLength(const char* text, std::size_t limit) {
+  return static_cast<std::size_t>(std::find(text, text + limit, '\0') - text);
+}
+
 int CompareNoCase(std::string_view a, std::string_view b) {
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {

@@ -59,6 +59,10 @@ class StoredName {
 // "John Smith" gives "John Smith\0". Both have the stored length 11.
 std::string NormalizeNameInput(std::string_view text);
 
+// The length of a zero-terminated text, counting no further than `limit`
+// (so a text without a zero within reach is never read past it).
+std::size_t BoundedLength(const char* text, std::size_t limit);
+
 // Compares two texts with the ASCII letters folded to lower case: the
 // difference of the first differing folded bytes, 0 when equal.
 int CompareNoCase(std::string_view a, std::string_view b);

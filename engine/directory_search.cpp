@@ -1,7 +1,7 @@
 // The directory's prefix and nearest search: a walk along the name chain
 // from the letter-index start towards the key.
 
-#include <cstring>
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -152,7 +152,7 @@ DBP NameWalk::Run(DBP start, bool* matched) {
 }  // namespace
 
 std::uint32_t Dir::FindByNameWalk(const char* text, int mode) {
-  std::size_t length = strnlen(text, kNameKeyLimit);
+  std::size_t length = BoundedLength(text, kNameKeyLimit);
   if (dirvault_ == nullptr || length >= kNameKeyLimit) return 0;
   std::string key = WalkKey(std::string_view(text, length));
   DBP start = LetterIndexStart(*dirvault_, key);

@@ -132,7 +132,7 @@ EngineError Session::SetPassword(std::string_view password) {
   if (password.size() > kLongestPassword) return err::kTooLong;
   UserPT& mailbox = *user_file();
   StoredPassword form{};
-  std::memcpy(form.data(), password.data(), password.size());
+  if (!password.empty()) std::memcpy(form.data(), password.data(), password.size());
   mailbox.MakeStoredPassword(form);
   PageTableStore store(mailbox);
   UpdateScope update(mailbox);

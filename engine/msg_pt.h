@@ -29,6 +29,7 @@ class MsgPT final : public Crypt, protected PendingChanges {
   static constexpr std::uint32_t kWriteBufferSize = 8192;
 
   // A closed file; `key_source` is dirvault's cipher context (null: plain).
+  // It must be deleted before its session.
   MsgPT(Session* session, const std::string& name, const FileCipher* key_source);
   // Closes the handle; bytes still held are not written.
   ~MsgPT() override;

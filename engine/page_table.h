@@ -39,7 +39,7 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   static constexpr std::int32_t kPostOfficeFileNumber = 0;
 
   // A closed page table on the session's cache, keyed by the root key
-  // record (dirvault).
+  // record (dirvault). A table must be deleted before its session.
   PageTable(Session* session, std::int32_t file_number, const std::string& name);
   // The same with another key source (a mailbox file takes dirvault's
   // context); null makes a plain file.

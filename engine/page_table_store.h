@@ -1,8 +1,13 @@
 #pragma once
-// The paged database file as a RecordStore, so that the storage
-// structures (allocator, block tables, bitmaps, keyed profiles) work on
-// dirvault and the mailbox files. The store only forwards: it owns
-// nothing, and the page table must outlive it.
+// The storage structures (engine/allocator.h, block_table.h, bitmap.h,
+// free_extent.h, message_space.h, keyed_profile.h) on a paged database
+// file: a RecordStore that forwards to a PageTable. It owns nothing; make
+// one on the stack where a call needs it:
+//
+//   PageTableStore store(*session->post_office_table());
+//   UpdateScope update(*session->post_office_table());
+//   DBP record = AllocateZeroed(38, link, store);
+//   update.Commit();
 
 #include "engine/record_store.h"
 
@@ -18,14 +23,16 @@ class PageTableStore final : public RecordStore {
   std::uint16_t ReadWord(DBP at) override;
   void WriteLong(DBP at, std::uint32_t value) override;
   void WriteWord(DBP at, std::uint16_t value) override;
-  // The area must lie inside one page (fatal -27 otherwise).
   void ReadBytes(DBP at, void* out, std::size_t n) override;
   void WriteBytes(DBP at, const void* in, std::size_t n) override;
   void ZeroBytes(DBP at, std::size_t n) override;
   void BeginUpdate() override;
   void EndUpdate() override;
+  bool InUpdate() const override;
   std::uint32_t DiskFree() override;
   [[noreturn]] void Fail(EngineError code) override;
+
+  PageTable& table() const { return table_; }
 
  private:
   PageTable& table_;

@@ -6,14 +6,14 @@
 #include "engine/byte_order.h"
 #include "engine/checked_record.h"
 #include "engine/db_header.h"
-#include "engine/login_state.h"
 #include "engine/keyed_profile.h"
+#include "engine/login_state.h"
 #include "engine/page_table.h"
 #include "engine/page_table_store.h"
 #include "engine/profile_record.h"
 #include "engine/session.h"
-#include "engine/user_pt.h"
 #include "engine/stored_password.h"
+#include "engine/user_pt.h"
 
 namespace po {
 namespace {
@@ -38,9 +38,15 @@ PageTable* Profile::FileFor(int type) const {
   return AddressesPostOffice(type) ? session_.post_office_table() : session_.user_file();
 }
 
+EngineError Profile::MissingFileCode() const {
+  // Logged in without a mailbox file (the post office's own log-in): the
+  // record is simply not there.
+  return session_.login_state() == login_state::kNone ? err::kNotLoggedIn : err::kFailure;
+}
+
 EngineError Profile::Get(int type, int part, void* out) {
   PageTable* file = FileFor(type);
-  if (file == nullptr) return err::kNotLoggedIn;
+  if (file == nullptr) return MissingFileCode();
   int record_type = type & 0xFF;
   dBProfile cursor(*file);
   if (!cursor.Seek(record_type)) return err::kFailure;
@@ -58,7 +64,7 @@ EngineError Profile::Get(int type, int part, void* out) {
 
 EngineError Profile::Set(int type, int part, const void* in) {
   PageTable* file = FileFor(type);
-  if (file == nullptr) return err::kNotLoggedIn;
+  if (file == nullptr) return MissingFileCode();
   if (AddressesPostOffice(type) && !IsAdministratorState(session_.login_state())) return err::kPermissionDenied;
   const auto* bytes = static_cast<const std::uint8_t*>(in);
   if (bytes == nullptr) return err::kFailure;

@@ -23,8 +23,8 @@ class Profile : public Root {
  public:
   explicit Profile(Session& session) : session_(session) {}
 
-  // -1 when the file has no record of the type; -9 when the session has
-  // no such file open (not logged in); else 0.
+  // -1 when the file has no record of the type (or there is no mailbox
+  // file, in the post office's own log-in); -9 when not logged in; else 0.
   EngineError Get(int type, int part, void* out);
   // The same in the other direction, inside an update of the file; no
   // record is created. The post office's own records (dirvault) hold its
@@ -34,6 +34,7 @@ class Profile : public Root {
 
  private:
   PageTable* FileFor(int type) const;
+  EngineError MissingFileCode() const;
 
   Session& session_;
 };

@@ -38,6 +38,7 @@ class RecordStore {
   // ended twice is fatal (-28, -29).
   virtual void BeginUpdate() = 0;
   virtual void EndUpdate() = 0;
+  virtual bool InUpdate() const = 0;
 
   // Free bytes on the drive that holds the file.
   virtual std::uint32_t DiskFree() = 0;

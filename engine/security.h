@@ -9,6 +9,7 @@
 //   0x3000:16  the failed log-ins allowed (0: no limit)
 // Every other code gives null.
 
+#include "engine/engine_error.h"
 #include "engine/engine_object.h"
 
 namespace po {
@@ -22,10 +23,10 @@ class Security : public EngineObject {
   std::uint32_t PrevId() override { return current_; }
   std::uint32_t NextId() override { return current_; }
   void* GetAttribute(AttributeCode code, void* buffer, std::size_t size) override;
-  std::int16_t SetAttribute(AttributeCode, const void*) override { return -1; }
+  std::int16_t SetAttribute(AttributeCode, const void*) override { return err::kFailure; }
   std::uint32_t Find(AttributeCode, const void*, int) override { return 0; }
-  std::int16_t Add(EngineObject*, std::uint32_t, const String*) override { return -1; }
-  std::int16_t Delete() override { return -1; }
+  std::int16_t Add(EngineObject*, std::uint32_t, const String*) override { return err::kFailure; }
+  std::int16_t Delete() override { return err::kFailure; }
   std::uint32_t MaxCount() override { return 0; }
   std::uint32_t FirstId() override { return current_; }
 

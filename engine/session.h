@@ -135,8 +135,9 @@ class Session : public Root {
   EngineError VerifyPassword(std::string_view password);
   EngineError ChangePassword(std::string_view password);
   EngineError SetPassword(std::string_view password);
-  // Append the name to `out` and give its length + 1, or an engine code.
-  // The post office's name is had before log-in too.
+  // The post office's own name appended to `out` (had before log-in too),
+  // and the administrator's name (first name first) in `out`: each gives
+  // the text's length + 1, or an engine code.
   int GetPostOfficeName(String& out);
   int GetAdministratorName(String& out);
   // dirvault header 120 as stored (0 included); 0 while closed.

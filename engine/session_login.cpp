@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/bitmap.h"
+
 #include "engine/checked_record.h"
 #include "engine/db_header.h"
 #include "engine/directory_lookup.h"
@@ -14,6 +16,7 @@
 #include "engine/login_support.h"
 #include "engine/name_index.h"
 #include "engine/not_available.h"
+#include "engine/page_table_store.h"
 #include "engine/profile.h"
 #include "engine/progress_notifier.h"
 #include "engine/session.h"
@@ -29,7 +32,7 @@ namespace {
 bool NormalizedLoginName(std::string_view name, std::string* out) {
   if (name.size() >= kUserNameWorkSize) return false;
   std::array<char, kUserNameWorkSize + 1> buffer{};
-  std::memcpy(buffer.data(), name.data(), name.size());
+  if (!name.empty()) std::memcpy(buffer.data(), name.data(), name.size());
   if (!NormalizeUserName(buffer.data(), buffer.size())) return false;
   *out = buffer.data();
   return true;
@@ -110,13 +113,33 @@ class PostOfficeForCall {
   bool opened_ = false;
 };
 
+// Forgets the entry of an earlier log-in of this session.
+void ForgetLoggedInEntry(Session& session) {
+  session.set_entry_dbp(0);
+  session.set_user_number(0);
+  session.set_alias_dbp(0);
+  session.set_entry_flags(0);
+  session.set_failed_logins(0);
+}
+
 void MailDirectoryUpdates(Session& session) {
   if (session.changed_entry_count() == 0) return;  // nothing changed in this log-in
   NotYetAvailable("mailing the directory updates");
 }
 
+// Frees the user numbers of the entries deleted in this log-in; each
+// number's bit in the user-number bitmap is cleared in an update of its own.
 void ReleaseDeletedUsers(Session& session) {
-  if (session.purge_flags() != 0 || !session.deleted_users().empty()) NotYetAvailable("releasing deleted users");
+  if (session.purge_flags() != 0) NotYetAvailable("purging the lists of deleted directory entries");
+  if (UserPT* dirvault = session.post_office_table()) {
+    PageTableStore store(*dirvault);
+    for (std::uint32_t number : session.deleted_users()) {
+      if (number == 0 || number > 0x7FFFFFFFu) continue;
+      UpdateScope update(*dirvault);
+      ClearBit(header::kUserBitmap, static_cast<std::int32_t>(number), store);
+      update.Commit();
+    }
+  }
   session.ClearDeletedUsers();
 }
 
@@ -142,6 +165,7 @@ EngineError Session::OpenUser(std::string_view name) {
     if (opened != err::kOk) return opened;
   }
   if (std::unique_ptr<UserPT> old = SwapUserFile(nullptr)) old->Close();
+  ForgetLoggedInEntry(*this);
   std::string normal;
   if (!NormalizedLoginName(name, &normal)) {
     ClosePostOffice();
@@ -219,6 +243,7 @@ EngineError Session::PostOfficeLogin(std::string_view name, std::string_view pas
     ClosePostOffice();
     return err::kWrongPassword;
   }
+  ForgetLoggedInEntry(*this);
   set_login_name(normal);
   if (log() != nullptr) log()->SetUser(normal);
   set_login_state(login_state::kPostOffice);
@@ -231,6 +256,7 @@ void Session::Logout() {
     ReleaseDeletedUsers(*this);
   }
   set_login_state(login_state::kNone);
+  ForgetLoggedInEntry(*this);
   ClosePostOffice();
 }
 

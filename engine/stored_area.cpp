@@ -16,8 +16,10 @@ bool StoredAreaIsSound(DBP at, std::uint32_t size, std::uint32_t end) {
 bool StoredAreaIsSound(RecordStore& store, DBP at, std::uint32_t size) {
   if (!AreaShapeIsSound(at, size)) return false;
   if (at + size <= store.ReadLong(header::kEndPointer)) return true;
-  // A read at a DBP beyond the cached end makes the paged file load its
-  // header again. A word is the most that is sure to lie inside the page.
+  // Inside an update the header is the file's current state. Outside one,
+  // a read at a DBP beyond the cached end makes the paged file load its
+  // header again; a word is the most that is sure to lie inside the page.
+  if (store.InUpdate()) return false;
   store.ReadWord(at);
   return at + size <= store.ReadLong(header::kEndPointer);
 }

@@ -8,6 +8,7 @@
 
 #include "engine/db_page.h"
 #include "tests/support/memory_record_store.h"
+#include "tests/support/post_office_fixture.h"
 
 namespace po {
 namespace {

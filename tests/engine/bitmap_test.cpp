@@ -5,6 +5,7 @@
 #include "engine/block_table.h"
 #include "engine/db_header.h"
 #include "tests/support/memory_record_store.h"
+#include "tests/support/post_office_fixture.h"
 
 namespace po {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "engine/db_header.h"
 #include "tests/support/memory_record_store.h"
+#include "tests/support/post_office_fixture.h"
 
 namespace po {
 namespace {

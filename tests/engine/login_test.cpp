@@ -10,6 +10,8 @@
 
 #include "engine/flat_api.h"
 #include "engine/log.h"
+#include "engine/string.h"
+#include "tests/support/fatal_code.h"
 #include "tests/support/directory_fixture.h"
 
 namespace po {
@@ -84,7 +86,16 @@ const LoginCase kCases[] = {
        WithUser(f, User("Smith, John", 1));
        f.writer().Administrator(0);
      },
-     {{"Smith, John", "pw", 0, 2}, {"Jones, Ann", "pw", 0, 1}}},
+     {{"Smith, John", "pw", 0, 2}, {"Jones, Ann", "pw", 0, 1}},
+     [](auto& f) {
+       Session session(f.directory(), "", 0, 0);
+       ASSERT_EQ(session.Login("Jones, Ann", "pw"), 0);
+       EXPECT_EQ(session.GetAdministratorNumber(), 0);  // the number as stored
+       String name;
+       EXPECT_EQ(session.GetAdministratorName(name), 11);
+       EXPECT_STREQ(name.Text(), "John Smith");
+       session.Logout();
+     }},
     {"ThirdWrongPasswordLocksAtLimitThree",
      [](auto& f) {
        WithUser(f, User("Smith, John", 5));
@@ -312,6 +323,31 @@ TEST_F(LoginTest, LogInWhileLoggedInIsRefusedAndKeepsTheSession) {
   EXPECT_EQ(session_->user_number(), 5u);
 }
 
+TEST_F(LoginTest, PostOfficeLogInAfterAUserKeepsNoTraceOfTheUser) {
+  Open();
+  ASSERT_EQ(LoginSession(session_, "Smith, John", "pw"), 0);
+  LogoutSession(session_);
+  EXPECT_EQ(session_->user_number(), 0u);
+  ASSERT_EQ(LoginSession(session_, "HEADOFFICE", "Secret"), 0);
+  EXPECT_EQ(session_->entry_dbp(), 0u);
+  EXPECT_EQ(session_->GetUserDisplayName(), "");
+  EXPECT_EQ(VerifyUserPassword(session_, "pw"), -1);  // no mailbox file to check against
+  char name[32];
+  std::uint32_t number = 99;
+  EXPECT_EQ(GetUserIdentity(session_, name, sizeof name, &number), 0);
+  EXPECT_STREQ(name, "HEADOFFICE");
+  EXPECT_EQ(number, 0u);
+}
+
+TEST_F(LoginTest, SessionWithoutAPageCacheCannotLogIn) {
+  Open();
+  Session without(f_.directory(), "", 0, -1);  // a cache size that cannot be had
+  ASSERT_FALSE(without.has_page_cache());
+  EXPECT_EQ(without.Login("Smith, John", "pw"), err::kNoPageCache);
+  EXPECT_EQ(without.PostOfficeLogin("HEADOFFICE", "Secret"), err::kNoPageCache);
+  EXPECT_EQ(without.login_state(), 0);
+}
+
 TEST_F(LoginTest, MissingMailboxFile) {
   Open();
   std::filesystem::remove(f_.writer().MailboxPath(5));
@@ -357,6 +393,7 @@ TEST_F(LoginTest, NamesOfThePostOfficeAndTheAdministrator) {
   EXPECT_STREQ(buffer, "HEADOFFICE");
   EXPECT_EQ(session_->post_office_table(), nullptr);
   ASSERT_EQ(LoginSession(session_, "Smith, John", "pw"), 0);
+  EXPECT_EQ(session_->GetAdministratorNumber(), 9);
   EXPECT_EQ(GetAdministratorName(session_, buffer, sizeof buffer), 10);
   EXPECT_STREQ(buffer, "Ann Jones");
   EXPECT_EQ(GetPostOfficeName(session_, buffer, sizeof buffer), 11);
@@ -380,6 +417,17 @@ TEST_F(LoginTest, PolicyFlagWithoutMessageOptionsIsOne) {
   EXPECT_EQ(GetPolicyFlag(session_), 1);
 }
 
+TEST_F(LoginTest, PostOfficeLogOutFreesTheNumbersOfDeletedUsers) {
+  Open();
+  ASSERT_EQ(LoginSession(session_, "HEADOFFICE", "Secret"), 0);
+  ASSERT_TRUE(session_->QueueDeletedUser(5));
+  LogoutSession(session_);
+  EXPECT_TRUE(session_->deleted_users().empty());
+  std::uint32_t word = 0;
+  f_.EditDirvault([&](test::PageImage& image) { word = image.Long(image.TableEntry(4, 4, 1)); });
+  EXPECT_EQ(word, 1u << 8);  // user 9 keeps its number, user 5 has lost it
+}
+
 TEST_F(LoginTest, OverlongAndEightBitNamesGiveCodes) {
   Open();
   EXPECT_EQ(LoginSession(session_, std::string(300, 'a').c_str(), "pw"), -41);
@@ -400,12 +448,36 @@ TEST_F(LoginTest, DamagedNameIndexGivesUnknownUserOrAClearError) {
     image.SetWord(112, 7);
     image.SetLong(114, 0x00FFFF00);  // the bucket table lies outside the file
   });
-  try {
-    EXPECT_EQ(LoginSession(session_, "Smith, John", "pw"), -14);
-  } catch (const FatalEngineError& e) {
-    EXPECT_EQ(e.code(), -27);
-  }
+  EngineError result = 0;
+  EngineError fatal = test::FatalCode([&] { result = LoginSession(session_, "Smith, John", "pw"); });
+  EXPECT_TRUE(fatal == err::kBadRecordId || result == err::kUnknownUser) << fatal << " " << result;
 }
+
+class CipheredLoginTest : public ::testing::TestWithParam<std::uint8_t> {};
+
+TEST_P(CipheredLoginTest, LogsInAsUserAdministratorAndPostOffice) {
+  test::PostOfficeSetup setup;
+  setup.root_key = test::TestKeyRecord(GetParam(), 77);
+  DirectoryFixture f(setup);
+  f.writer().Add(User("Smith, John", 5)).Add(User("Jones, Ann", 9)).Administrator(9);
+  f.Build();
+  Session* session = CreateSession(f.directory().c_str());
+  const Attempt attempts[] = {{"Smith, John", "PW", 0, 1}, {"Smith, John", "no", -6, 0},
+                              {"Jones, Ann", "pw", 0, 2}, {"HEADOFFICE", "secret", 0, 3}};
+  for (const Attempt& a : attempts) {
+    EXPECT_EQ(LoginSession(session, a.name, a.password), a.result) << a.name;
+    EXPECT_EQ(GetLoginState(session), a.state);
+    if (a.state == 1) {
+      EXPECT_EQ(ChangeUserPassword(session, "changed"), 0);
+    }
+    LogoutSession(session);
+  }
+  EXPECT_EQ(LoginSession(session, "Smith, John", "changed"), 0);
+  LogoutSession(session);
+  DeleteSession(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CipheredLoginTest, ::testing::Values(1, 2));
 
 }  // namespace
 }  // namespace po

@@ -56,7 +56,7 @@ TEST_F(MessageSpaceTest, AnExactFitIsTakenAndItsEntryRemoved) {
   const ExtentGrant grant = AllocateExtent(1024, file_);
   EXPECT_EQ(grant.offset, 8192);
   EXPECT_FALSE(grant.at_end);
-  EXPECT_TRUE(file_.in_update());  // left open for the caller
+  EXPECT_TRUE(file_.InUpdate());  // left open for the caller
   file_.EndUpdate();
   EXPECT_EQ(Count(), 0);
   EXPECT_TRUE(Same(Entry(1), {0, 0}));
@@ -92,7 +92,7 @@ TEST_F(MessageSpaceTest, WithoutAFitTheSpaceComesFromTheEndWhenTheDiskHasRoom) {
   file_.set_disk_free(1023);
   grant = AllocateExtent(1024, file_);
   EXPECT_EQ(grant.offset, -1);
-  EXPECT_FALSE(file_.in_update());
+  EXPECT_FALSE(file_.InUpdate());
   EXPECT_EQ(Long(header::kMessageFileUsed), 5120);
 }
 
@@ -157,7 +157,7 @@ TEST_F(MessageSpaceTest, ReservingAMessageTakesSpaceSlotSequenceAndCounts) {
   file_.PutLong(header::kMessageSequence, 41);
   const MessageSpace first = AllocateMessageSpace(1000, file_);
   const MessageSpace second = AllocateMessageSpace(512, file_);
-  EXPECT_FALSE(file_.in_update());
+  EXPECT_FALSE(file_.InUpdate());
   EXPECT_EQ(first.offset, 0);
   EXPECT_EQ(first.slot, 1);
   EXPECT_EQ(first.sequence, 42);
@@ -178,7 +178,7 @@ TEST_F(MessageSpaceTest, WithNoRoomNothingIsReservedAndNoUpdateIsLeftOpen) {
   file_.set_disk_free(100);
   const MessageSpace space = AllocateMessageSpace(1000, file_);
   EXPECT_EQ(space.offset, -1);
-  EXPECT_FALSE(file_.in_update());
+  EXPECT_FALSE(file_.InUpdate());
   EXPECT_EQ(Long(header::kStoredMessages), 0);
   EXPECT_EQ(Long(header::kMessageSequence), 0);
   EXPECT_EQ(file_.ReadLong(header::kMessageSlotBitmap), 0u);
@@ -190,7 +190,7 @@ TEST_F(MessageSpaceTest, FreedSpaceIsListedOnceAndReused) {
   ASSERT_EQ(b.offset, 1024);
 
   EXPECT_TRUE(FreeMessageSpace(b.slot, 3000, file_));
-  EXPECT_FALSE(file_.in_update());
+  EXPECT_FALSE(file_.InUpdate());
   EXPECT_EQ(Count(), 1);
   EXPECT_TRUE(Same(Entry(1), {3072, 1024}));
   EXPECT_EQ(Long(header::kStoredMessages), 1);
@@ -202,7 +202,7 @@ TEST_F(MessageSpaceTest, FreedSpaceIsListedOnceAndReused) {
   EXPECT_FALSE(FreeMessageSpace(b.slot, 3000, file_));
   EXPECT_FALSE(FreeMessageSpace(9, 512, file_));
   EXPECT_FALSE(FreeMessageSpace(0, 512, file_));
-  EXPECT_FALSE(file_.in_update());
+  EXPECT_FALSE(file_.InUpdate());
   EXPECT_EQ(Count(), 1);
   EXPECT_EQ(Long(header::kStoredMessages), 1);
 

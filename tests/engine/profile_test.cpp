@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/flat_api.h"
+#include "tests/support/fatal_code.h"
 #include "tests/support/directory_fixture.h"
 
 namespace po {
@@ -144,6 +145,7 @@ TEST_F(ProfileTest, ChangingThePolicyNeedsTheAdministratorOrThePostOffice) {
   whole[8] = 4;  // allowed failures
   EXPECT_EQ(SetProfile(session_, kPostOfficePolicy, 0, whole.data()), 0);
   EXPECT_EQ(SetProfile(session_, 0xFF05, 0, whole.data()), -1);  // no record is created
+  EXPECT_EQ(ProfileWord(2, 4), 0xFFFF);  // the post office has no mailbox file
 
   LogIn("Smith, John");  // a new log-in reads the changes from the disk
   EXPECT_EQ(SecurityWord(Policy(8)), 45);
@@ -172,12 +174,7 @@ TEST_F(ProfileTest, LoopingProfileChainEnds) {
   });
   session_ = CreateSession(f_.directory().c_str());
   // The log-in's policy read meets the loop: a clear engine error.
-  try {
-    LoginSession(session_, "Smith, John", "pw");
-    ADD_FAILURE() << "the looping chain went unnoticed";
-  } catch (const FatalEngineError& e) {
-    EXPECT_EQ(e.code(), err::kBadRecordId);
-  }
+  EXPECT_EQ(test::FatalCode([&] { LoginSession(session_, "Smith, John", "pw"); }), err::kBadRecordId);
   // The flat profile calls walk the same chain and find no policy.
   LogoutSession(session_);
   ASSERT_EQ(LoginSession(session_, "HEADOFFICE", "Secret"), 0);

@@ -14,7 +14,7 @@
 namespace po {
 namespace {
 
-using test::FatalCodeOf;
+using test::FatalCode;
 using test::PostOfficeBuilder;
 using test::PostOfficeSetup;
 using test::TestKeyRecord;
@@ -75,9 +75,9 @@ TEST_F(SessionOpenTest, NewSessionOpensNothingAndHasTheDefaultCacheAndLog) {
 TEST_F(SessionOpenTest, OpensAndClosesBlankPostOfficesOfEveryCipherKind) {
   for (std::uint8_t kind : {0, 1, 2}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    PostOfficeSetup spec;
-    spec.root_key = TestKeyRecord(kind, 7);
-    Build(spec);
+    PostOfficeSetup setup;
+    setup.root_key = TestKeyRecord(kind, 7);
+    Build(setup);
     auto s = OpenedSession();
     ASSERT_TRUE(s->PostOfficeOpen());
     EXPECT_FALSE(s->read_only());
@@ -98,9 +98,9 @@ TEST_F(SessionOpenTest, OpensAndClosesBlankPostOfficesOfEveryCipherKind) {
 }
 
 TEST_F(SessionOpenTest, CopiesThePostOfficeFlagsAndKeepsAReadOnlyPostOfficeReadOnly) {
-  PostOfficeSetup spec;
-  spec.flags = PostOfficeRecord::kFlagA | PostOfficeRecord::kReadOnly | PostOfficeRecord::kFlagC;
-  Build(spec);
+  PostOfficeSetup setup;
+  setup.flags = PostOfficeRecord::kFlagA | PostOfficeRecord::kReadOnly | PostOfficeRecord::kFlagC;
+  Build(setup);
   auto s = OpenedSession();
   EXPECT_TRUE(s->flag_a());
   EXPECT_FALSE(s->mail_directory_updates());
@@ -133,19 +133,19 @@ TEST_F(SessionOpenTest, ShutDownFlagRefusesBeforeAnyDatabaseFileIsOpened) {
 }
 
 TEST_F(SessionOpenTest, LowestAllowedClientVersionAboveTheProgramsIsFatal) {
-  PostOfficeSetup spec;
-  spec.min_client_version = 5;
-  Build(spec);
+  PostOfficeSetup setup;
+  setup.min_client_version = 5;
+  Build(setup);
   auto old = NewSession(4);
-  EXPECT_EQ(FatalCodeOf([&] { old->OpenPostOffice(); }), err::kProgramTooOld);
+  EXPECT_EQ(FatalCode([&] { old->OpenPostOffice(); }), err::kProgramTooOld);
   EXPECT_FALSE(old->usable());
   EXPECT_EQ(OpenedSession(5)->client_version(), 5);
 }
 
 TEST_F(SessionOpenTest, UnknownFormatLevelIsReportedThenRefused) {
-  PostOfficeSetup spec;
-  spec.format_level = 5;
-  Build(spec);
+  PostOfficeSetup setup;
+  setup.format_level = 5;
+  Build(setup);
   g_reported.clear();
   SetErrorHook(RecordReported);
   auto s = NewSession();
@@ -184,7 +184,7 @@ TEST_F(SessionOpenTest, FailingReopenForWritingIsFatal) {
   // The flag test, dirvault, nftcheck and msgvault open; the reopen of
   // dirvault for writing (after its close) does not.
   faults_.FailNth(FaultOp::kOpen, 5, kDosAccessDenied);
-  EXPECT_EQ(FatalCodeOf([&] { s->OpenPostOffice(); }), err::kCantOpenDatabase);
+  EXPECT_EQ(FatalCode([&] { s->OpenPostOffice(); }), err::kCantOpenDatabase);
 }
 
 // Damaged or foreign files give a clear engine error, never a crash.
@@ -220,7 +220,7 @@ TEST_F(SessionOpenTest, DamagedDirvaultGivesAnEngineError) {
     c.damage();
     auto s = NewSession();
     EngineError result = 0;
-    const EngineError fatal = FatalCodeOf([&] { result = s->OpenPostOffice(); });
+    const EngineError fatal = FatalCode([&] { result = s->OpenPostOffice(); });
     if (c.fatal) {
       EXPECT_EQ(fatal, c.open_result);
     } else {

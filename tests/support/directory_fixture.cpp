@@ -5,6 +5,7 @@
 
 #include "engine/crypt.h"
 #include "engine/db_header.h"
+#include "engine/root_key.h"
 #include "tests/support/page_image.h"
 
 namespace po::test {
@@ -32,10 +33,12 @@ DateStamp DaysFromToday(int days) {
   return DateStamp::FromParts(tm.tm_mday, tm.tm_mon + 1, year >= 2000 ? year - 2000 : year - 1900);
 }
 
-DirectoryFixture::DirectoryFixture(PostOfficeSetup spec)
-    : env_(PosixEnv()), scoped_env_(&env_), builder_(dir_.path(), std::move(spec)), writer_(builder_) {
+DirectoryFixture::DirectoryFixture(PostOfficeSetup setup)
+    : env_(PosixEnv()), scoped_env_(&env_), builder_(dir_.path(), std::move(setup)), writer_(builder_) {
   env_.PinClock(PinnedNow());
 }
+
+DirectoryFixture::~DirectoryFixture() { ClearRootKey(); }
 
 void DirectoryFixture::Build() {
   builder_.Build();

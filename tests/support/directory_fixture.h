@@ -26,7 +26,9 @@ DateStamp DaysFromToday(int days);
 
 class DirectoryFixture {
  public:
-  explicit DirectoryFixture(PostOfficeSetup spec = {});
+  explicit DirectoryFixture(PostOfficeSetup setup = {});
+  // Forgets the root key that Build installed.
+  ~DirectoryFixture();
   DirectoryFixture(const DirectoryFixture&) = delete;
   DirectoryFixture& operator=(const DirectoryFixture&) = delete;
 

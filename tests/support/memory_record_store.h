@@ -26,6 +26,7 @@ class MemoryRecordStore : public RecordStore {
   void ZeroBytes(DBP at, std::size_t n) override;
   void BeginUpdate() override;
   void EndUpdate() override;
+  bool InUpdate() const override { return in_update_; }
   std::uint32_t DiskFree() override { return disk_free_; }
   [[noreturn]] void Fail(EngineError code) override;
 
@@ -37,7 +38,6 @@ class MemoryRecordStore : public RecordStore {
   std::uint32_t End() const { return PeekLong(0); }
 
   void set_disk_free(std::uint32_t bytes) { disk_free_ = bytes; }
-  bool in_update() const { return in_update_; }
   int updates() const { return updates_; }
   // Bytes written since the store was made, counting every write.
   std::uint64_t bytes_written() const { return bytes_written_; }
@@ -52,16 +52,5 @@ class MemoryRecordStore : public RecordStore {
   int updates_ = 0;
   std::uint64_t bytes_written_ = 0;
 };
-
-// Runs `body` and gives the code of the fatal engine error it raised, or 0.
-template <typename Body>
-EngineError FatalCodeOf(Body&& body) {
-  try {
-    body();
-  } catch (const FatalEngineError& e) {
-    return e.code();
-  }
-  return err::kOk;
-}
 
 }  // namespace po::test

@@ -7,15 +7,6 @@
 
 namespace po::test {
 
-EngineError FatalCodeOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const FatalEngineError& e) {
-    return e.code();
-  }
-  return err::kOk;
-}
-
 PostOfficeTest::PostOfficeTest() : faults_(PosixEnv()), scoped_env_(&faults_) {
   LocalTime t;
   t.year = 2024;
@@ -32,8 +23,8 @@ PostOfficeTest::~PostOfficeTest() {
   SetEngineProfile(EngineProfile::kTools);
 }
 
-void PostOfficeTest::Build(PostOfficeSetup spec) {
-  builder_ = std::make_unique<PostOfficeBuilder>(dir_.path(), std::move(spec));
+void PostOfficeTest::Build(PostOfficeSetup setup) {
+  builder_ = std::make_unique<PostOfficeBuilder>(dir_.path(), std::move(setup));
   builder_->Build();
 }
 

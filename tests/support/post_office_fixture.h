@@ -6,19 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
 #include <memory>
 #include <string>
 
 #include "engine/engine_error.h"
 #include "engine/session.h"
 #include "platform/fault_env.h"
+#include "tests/support/fatal_code.h"
 #include "tests/support/post_office_builder.h"
 #include "tests/support/temp_dir.h"
 
 namespace po::test {
 
-// The code of the fatal engine error `body` raises; 0 when it raises none.
-EngineError FatalCodeOf(const std::function<void()>& body);
+// The name FatalCode had here first; kept for the tests that use it.
+inline EngineError FatalCodeOf(const std::function<void()>& body) { return FatalCode(body); }
 
 class PostOfficeTest : public ::testing::Test {
  protected:
@@ -26,7 +28,7 @@ class PostOfficeTest : public ::testing::Test {
   ~PostOfficeTest() override;
 
   // Writes the blank post office (and installs its root key).
-  void Build(PostOfficeSetup spec = {});
+  void Build(PostOfficeSetup setup = {});
   // A session on the directory (nothing opened).
   std::unique_ptr<Session> NewSession(std::uint16_t client_version = 0);
   // A session whose post office opened with 0.
