@@ -4,7 +4,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/session.h"
-#include "engine/titled_attribute.h"
+#include "engine/attribute_buffer.h"
 #include "engine/titled_messages.h"
 
 namespace po {
@@ -25,6 +25,10 @@ BBoard::BBoard(Session* session, std::unique_ptr<TitledFile> file)
 
 std::int16_t BBoard::AdjustUnread(std::int16_t) { return err::kFailure; }
 
+int BBoard::NumberHoldsMessage(DBP board, std::uint32_t number) {
+  return BoardNumberHoldsMessage(session_, file_, board, number);
+}
+
 void* BBoard::GetAttribute(AttributeCode code, void* buffer, std::size_t size) {
   if (code != kUnread && code != kMessageTotal && code != kUnreadTotal) {
     return Folder::GetAttribute(code, buffer, size);
@@ -37,16 +41,16 @@ void* BBoard::GetAttribute(AttributeCode code, void* buffer, std::size_t size) {
     const std::int32_t unread = UnreadForUser(current_);
     if (unread < 0) return nullptr;
     const std::uint16_t value = static_cast<std::uint16_t>(unread);
-    return AnswerValue(&value, 2, buffer, size);
+    return AnswerWord(buffer, size, value);
   }
   if (code == kUnreadTotal) {
     const std::int64_t sum = UnreadOverBoards();
     if (sum < 0) return nullptr;
     const std::uint32_t value = static_cast<std::uint32_t>(sum);
-    return AnswerValue(&value, 4, buffer, size);
+    return AnswerLong(buffer, size, value);
   }
   const std::uint32_t value = VisibleTotal();
-  return AnswerValue(&value, 4, buffer, size);
+  return AnswerLong(buffer, size, value);
 }
 
 std::int32_t BBoard::UnreadForUser(DBP board) {
@@ -81,7 +85,7 @@ std::int32_t BBoard::UnreadForUser(DBP board) {
     std::int32_t gaps = 0;
     unread = -1;
     for (std::int32_t number = pointer + 1; number <= highest; ++number) {
-      const int holds = BoardNumberHoldsMessage(session_, file_, board, static_cast<std::uint32_t>(number));
+      const int holds = NumberHoldsMessage(board, static_cast<std::uint32_t>(number));
       if (holds < 0) return holds;
       if (holds != 0) {
         ++counted;

@@ -38,6 +38,9 @@ class BBoard : public Folder {
   std::int16_t AdjustUnread(std::int16_t amount) override;
   std::uint32_t RecipientFieldKind() const override { return kBoardRecipient; }
   bool FindsHiddenFromHead() const override { return true; }
+  // 1 when message number `number` of the board has a message, 0 for a gap,
+  // negative when the board's numbered index cannot be read.
+  virtual int NumberHoldsMessage(DBP board, std::uint32_t number);
 
  private:
   std::int64_t UnreadOverBoards();

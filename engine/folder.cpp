@@ -9,7 +9,7 @@
 #include "engine/progress_notifier.h"
 #include "engine/session.h"
 #include "engine/string.h"
-#include "engine/titled_attribute.h"
+#include "engine/attribute_buffer.h"
 #include "engine/titled_messages.h"
 
 namespace po {
@@ -144,7 +144,7 @@ void* Folder::TitleAttribute(void* buffer, std::size_t size) {
   const TitledRecord record = CurrentRecord();
   const std::string title = TitledChain::Title(*titled_, record);
   // An allocated buffer has the stored title length, at least 1.
-  return AnswerText(title, std::max<std::size_t>(record.title_length, 1), buffer, size);
+  return AnswerText(buffer, size, title, std::max<std::size_t>(record.title_length, 1));
 }
 
 void* Folder::ParticipantCount(void* buffer, std::size_t size) {
@@ -164,34 +164,16 @@ void* Folder::GetAttribute(AttributeCode code, void* buffer, std::size_t size) {
     case kRawRecord: {
       std::uint8_t bytes[TitledRecord::kUsedSize];
       titled_->ReadBytes(current_, bytes, sizeof bytes);
-      return AnswerValue(bytes, sizeof bytes, buffer, size);
+      return AnswerBytes(buffer, size, bytes, sizeof bytes);
     }
     case kTitle: return TitleAttribute(buffer, size);
-    case kTitleLength: {
-      const std::uint16_t v = CurrentRecord().title_length;
-      return AnswerValue(&v, 2, buffer, size);
-    }
-    case kFlags: {
-      const std::uint16_t v = CurrentRecord().flags;
-      return AnswerValue(&v, 2, buffer, size);
-    }
-    case kMessageCount: {
-      const std::uint16_t v = CurrentRecord().message_count;
-      return AnswerValue(&v, 2, buffer, size);
-    }
-    case kUnread: {
-      const std::uint16_t v = CurrentRecord().unread;
-      return AnswerValue(&v, 2, buffer, size);
-    }
+    case kTitleLength: return AnswerWord(buffer, size, CurrentRecord().title_length);
+    case kFlags: return AnswerWord(buffer, size, CurrentRecord().flags);
+    case kMessageCount: return AnswerWord(buffer, size, CurrentRecord().message_count);
+    case kUnread: return AnswerWord(buffer, size, CurrentRecord().unread);
     case kParticipants: return ParticipantCount(buffer, size);
-    case kMessageTotal: {
-      const std::uint32_t v = MainLong(titled_chain::kMessageTotal);
-      return AnswerValue(&v, 4, buffer, size);
-    }
-    case kUnreadTotal: {
-      const std::uint32_t v = MainLong(titled_chain::kUnreadTotal);
-      return AnswerValue(&v, 4, buffer, size);
-    }
+    case kMessageTotal: return AnswerLong(buffer, size, MainLong(titled_chain::kMessageTotal));
+    case kUnreadTotal: return AnswerLong(buffer, size, MainLong(titled_chain::kUnreadTotal));
     default: return EngineObject::GetAttribute(code, buffer, size);
   }
 }

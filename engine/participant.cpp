@@ -10,7 +10,7 @@
 #include "engine/folder.h"
 #include "engine/participant_record.h"
 #include "engine/session.h"
-#include "engine/titled_attribute.h"
+#include "engine/attribute_buffer.h"
 #include "engine/titled_chain.h"
 
 namespace po {
@@ -79,7 +79,7 @@ DBP Participant::CheckedNext(DBP next) {
 
 std::uint32_t Participant::FirstId() {
   if (list_ == 0) return 0;
-  return CheckedNext(titled_->ReadLong(head_link_));
+  return CheckedNext(titled_->ReadLong(ListLink()));
 }
 
 std::uint32_t Participant::NextId() {
@@ -98,7 +98,7 @@ std::uint32_t Participant::PrevId() {
   }
   if (list_ == 0) return 0;
   const DBP back = Read(current_).back;
-  if (back == head_link_) return 0;
+  if (back == ListLink()) return 0;
   return CheckedNext(back);
 }
 
@@ -140,16 +140,16 @@ void* Participant::GetAttribute(AttributeCode code, void* buffer, std::size_t si
   }
   if (code == kRecordIdAttribute) return EngineObject::GetAttribute(code, buffer, size);
   const ParticipantRecord record = Read(current_);
-  if (code == kUserNumber) return AnswerValue(&record.user_number, 4, buffer, size);
+  if (code == kUserNumber) return AnswerLong(buffer, size, record.user_number);
   if (code != kName && code != kNameSize) return DirectoryAttribute(code, buffer, size);
 
   std::size_t needed = 0;
   const std::string text = DisplayName(record, &needed);
   if (code == kNameSize) {
     const std::uint16_t value = static_cast<std::uint16_t>(needed);
-    return AnswerValue(&value, 2, buffer, size);
+    return AnswerWord(buffer, size, value);
   }
-  return AnswerText(text, needed, buffer, size);
+  return AnswerText(buffer, size, text, needed);
 }
 
 void* Participant::DirectoryAttribute(AttributeCode code, void* buffer, std::size_t size) {
@@ -200,7 +200,7 @@ std::int16_t Participant::AddEntryOf(EngineObject* source) {
   // the new one; the duplicate check looks at every participant, wherever
   // its name sorts.
   const std::uint32_t bound = titled_->WalkBound(ParticipantRecord::kSize);
-  DBP before = head_link_;
+  DBP before = ListLink();
   DBP after = 0;
   bool placed = false;
   std::uint32_t steps = 0;
@@ -256,11 +256,11 @@ std::int16_t Participant::Delete() {
   if (post_office_ && !SessionIsAdministrator()) return err::kPermissionDenied;
   TitledUpdate update(*titled_);
   const ParticipantRecord record = Read(current_);
-  const DBP before = record.back == 0 ? head_link_ : record.back;
+  const DBP before = record.back == 0 ? ListLink() : record.back;
   const DBP after = CheckedNext(record.next);
   // Both neighbours must name this participant; anything else is a damaged
   // chain whose links must not be written through.
-  if (before != head_link_ && !IsParticipantPlace(before)) titled_->Damaged();
+  if (before != ListLink() && !IsParticipantPlace(before)) titled_->Damaged();
   if (titled_->ReadLong(before + participant_field::kNext) != current_) titled_->Damaged();
   if (after != 0 && Read(after).back != current_) titled_->Damaged();
 

@@ -10,6 +10,7 @@
 
 #include "engine/engine_object.h"
 #include "engine/titled_file.h"
+#include "engine/titled_record.h"
 
 namespace po {
 
@@ -47,6 +48,9 @@ class Participant : public EngineObject {
   static constexpr std::uint32_t kMaxParticipants = 200;
 
  private:
+  // The list record's field that holds the first participant (the chain's
+  // head link, which Reset does not take from the cursor).
+  DBP ListLink() const { return list_ + titled_field::kFirstParticipant; }
   bool IsParticipantPlace(DBP id);
   ParticipantRecord Read(DBP id);
   DBP CheckedNext(DBP next);

@@ -10,14 +10,16 @@ namespace po {
 bool TitledFile::Holds(DBP at, std::size_t n) {
   if (!DbPage::FitsInPage(at, n)) return false;
   const std::uint64_t end = static_cast<std::uint64_t>(at) + n;
-  if (end <= known_length_) return true;
-  known_length_ = Length();  // the file may have grown since
-  return end <= known_length_;
+  if (end <= known_end_) return true;
+  known_end_ = ReadEndPointer(false);
+  if (end <= known_end_) return true;
+  known_end_ = ReadEndPointer(true);
+  return end <= known_end_;
 }
 
 std::uint32_t TitledFile::WalkBound(std::size_t spacing) {
-  known_length_ = Length();
-  return known_length_ / static_cast<std::uint32_t>(spacing) + 1;
+  known_end_ = ReadEndPointer(false);
+  return known_end_ / static_cast<std::uint32_t>(spacing) + 1;
 }
 
 void MoveBound::Count(TitledFile& file, int direction, std::size_t spacing) {

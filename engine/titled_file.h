@@ -63,11 +63,11 @@ class TitledFile {
   void WriteLong(DBP at, std::uint32_t value);
   void WriteWord(DBP at, std::uint16_t value);
 
-  // True when `n` bytes at `at` lie inside the file, outside the key page
-  // and before the page check of their page.
+  // True when `n` bytes at `at` lie below the file's end pointer, outside
+  // the key page and before the page check of their page.
   bool Holds(DBP at, std::size_t n);
-  // The most records of `spacing` bytes the file can hold: the bound of
-  // every walk along a chain.
+  // The most records of `spacing` bytes the file holds below its end
+  // pointer: the bound of every walk along a chain.
   std::uint32_t WalkBound(std::size_t spacing);
 
   // Ends the operation: the file's records or links are damaged.
@@ -76,15 +76,17 @@ class TitledFile {
   Session* session() const { return session_; }
 
  protected:
-  // The file's length on disk now.
-  virtual std::uint32_t Length() = 0;
+  // The end pointer (the long at DBP 0): every record lies below it. With
+  // `afresh` the header is read from the disk again, for another station
+  // may have grown the file.
+  virtual std::uint32_t ReadEndPointer(bool afresh) = 0;
   // Raw transfers of bytes that Holds has accepted.
   virtual void Read(DBP at, std::uint8_t* out, std::size_t n) = 0;
   virtual void Write(DBP at, const std::uint8_t* bytes, std::size_t n) = 0;
 
  private:
   Session* session_;
-  std::uint32_t known_length_ = 0;
+  std::uint32_t known_end_ = 0;
 };
 
 // An update of a titled file that is abandoned unless committed, so that

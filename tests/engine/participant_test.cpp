@@ -12,6 +12,7 @@
 #include "engine/participant_record.h"
 #include "engine/roster.h"
 #include "engine/titled_record.h"
+#include "tests/support/entry_source.h"
 #include "tests/support/titled_fixture.h"
 
 namespace po {
@@ -24,34 +25,7 @@ constexpr AttributeCode kNameSize = MakeAttribute(kAttrWord, 2);
 constexpr AttributeCode kUserNumber = MakeAttribute(kAttrLong, 9);
 constexpr AttributeCode kParticipantCount = MakeAttribute(kAttrWord, 18);
 
-// A directory cursor standing on one entry, as the source of an add.
-class EntrySource : public EngineObject {
- public:
-  EntrySource(Session* session, std::uint32_t number, std::string last_first, std::uint16_t flags = 0)
-      : EngineObject(session), number_(number), name_(std::move(last_first)), flags_(flags) {
-    kind_ = kind::kDirectory;
-    current_ = 1;
-  }
-  std::uint32_t PrevId() override { return 0; }
-  std::uint32_t NextId() override { return 0; }
-  void* GetAttribute(AttributeCode code, void* buffer, std::size_t size) override {
-    const std::uint16_t name_size = static_cast<std::uint16_t>(name_.size() + 1);
-    if (code == kUserNumber && size >= 4) return std::memcpy(buffer, &number_, 4);
-    if (code == kNameSize && size >= 2) return std::memcpy(buffer, &name_size, 2);
-    if (code == kName && size >= name_size) return std::memcpy(buffer, name_.c_str(), name_size);
-    if (code == MakeAttribute(kAttrWord, 10) && size >= 2) return std::memcpy(buffer, &flags_, 2);
-    return nullptr;
-  }
-  std::int16_t Add(EngineObject*, std::uint32_t, const String*) override { return err::kFailure; }
-  std::int16_t Delete() override { return err::kFailure; }
-  std::uint32_t MaxCount() override { return 0; }
-  std::uint32_t FirstId() override { return 1; }
-
- private:
-  std::uint32_t number_;
-  std::string name_;
-  std::uint16_t flags_;
-};
+using test::EntrySource;
 
 class ParticipantTest : public test::TitledFixture {
  protected:
@@ -103,6 +77,10 @@ TEST_F(ParticipantTest, ParticipantsAreKeptInNameOrder) {
   EXPECT_EQ(AddEntry(*p, 14, "adams, bob"), 0);
   EXPECT_EQ(AddEntry(*p, 15, "BROWN, ANN"), 0);
   EXPECT_EQ(Names(*p), (NameList{"Adams, Bob", "adams, bob", "Brown, Ann", "BROWN, ANN", "Clark, Cy"}));
+  // After a reset the cursor has no participant but still knows its list.
+  p->Reset();
+  EXPECT_EQ(p->Current(), 0u);
+  EXPECT_EQ(p->First(), mailbox_->Long(lists_.Current() + titled_field::kFirstParticipant));
   // Walking back and the list's count attribute.
   p->Last();
   EXPECT_EQ(Name(*p), "Clark, Cy");

@@ -15,6 +15,7 @@
 #include "engine/participant_record.h"
 #include "engine/roster.h"
 #include "engine/titled_record.h"
+#include "tests/support/entry_source.h"
 #include "tests/support/fatal_code.h"
 #include "tests/support/titled_fixture.h"
 
@@ -23,33 +24,6 @@ namespace {
 
 constexpr AttributeCode kTitle = MakeAttribute(kAttrText, 3);
 
-// A directory cursor standing on one entry, as the source of an add.
-class OneEntry : public EngineObject {
- public:
-  OneEntry(Session* session, std::uint32_t number) : EngineObject(session), number_(number) {
-    kind_ = kind::kDirectory;
-    current_ = 1;
-  }
-  std::uint32_t PrevId() override { return 0; }
-  std::uint32_t NextId() override { return 0; }
-  void* GetAttribute(AttributeCode code, void* buffer, std::size_t size) override {
-    static const char name[] = "Doe, Jane";
-    static const std::uint16_t size_word = sizeof name;
-    static const std::uint16_t flags = 0;
-    if (code == MakeAttribute(kAttrLong, 9) && size >= 4) return std::memcpy(buffer, &number_, 4);
-    if (code == MakeAttribute(kAttrWord, 2) && size >= 2) return std::memcpy(buffer, &size_word, 2);
-    if (code == kTitle && size >= sizeof name) return std::memcpy(buffer, name, sizeof name);
-    if (code == MakeAttribute(kAttrWord, 10) && size >= 2) return std::memcpy(buffer, &flags, 2);
-    return nullptr;
-  }
-  std::int16_t Add(EngineObject*, std::uint32_t, const String*) override { return err::kFailure; }
-  std::int16_t Delete() override { return err::kFailure; }
-  std::uint32_t MaxCount() override { return 0; }
-  std::uint32_t FirstId() override { return 1; }
-
- private:
-  std::uint32_t number_;
-};
 
 class DamagedListTest : public test::TitledFixture {
  protected:
@@ -65,7 +39,7 @@ class DamagedListTest : public test::TitledFixture {
     list_ = lists.Current();
     Participant p(&lists);
     for (std::uint32_t n : {1u, 2u}) {
-      OneEntry entry(&session_, n);
+      test::EntrySource entry(&session_, n, "Doe, Jane");
       p.Add(&entry, 0, nullptr);
     }
     p1_ = mailbox_->Long(list_ + titled_field::kFirstParticipant);
@@ -169,7 +143,7 @@ TEST_F(DamagedListTest, BrokenParticipantChainsAreAClearError) {
     Roster lists(&session_, MailboxFile());
     lists.First();
     Participant p(&lists);
-    OneEntry entry(&session_, 99);
+    test::EntrySource entry(&session_, 99, "Doe, Jane");
     p.Add(&entry, 0, nullptr);
   };
   auto remove_list = [&] {

@@ -75,7 +75,7 @@ class MemoryTitledFile : public TitledFile {
   }
 
  protected:
-  std::uint32_t Length() override { return db_->CurrentLength(); }
+  std::uint32_t ReadEndPointer(bool) override { return db_->Long(0); }
   void Read(DBP at, std::uint8_t* out, std::size_t n) override;
   void Write(DBP at, const std::uint8_t* bytes, std::size_t n) override { db_->Write(at, bytes, n); }
 
