@@ -1,6 +1,8 @@
 #include "tests/support/sample_post_office.h"
 
 #include "engine/flat_api.h"
+#include "engine/page_table.h"
+#include "engine/user_pt.h"
 #include "tests/support/directory_writer.h"
 
 namespace po::test {
@@ -42,16 +44,30 @@ std::string AddParticipants(Session* session, EngineObject* directory, EngineObj
   return "";
 }
 
+// Sets the hidden flag of the current list of `lists`. No engine call sets
+// it, so the flag word of the stored record is written here directly, in an
+// update of the list's file as the engine would make one.
+void HideCurrentList(Session* session, EngineObject* lists, ObjectType type) {
+  constexpr DBP kFlagsOffset = 28;
+  constexpr std::uint16_t kHidden = 0x0001;
+  PageTable* file = type == object_type::kPublicLists ? static_cast<PageTable*>(session->post_office_table())
+                                                      : static_cast<PageTable*>(session->user_file());
+  const DBP record = CurrentEntry(lists);
+  UpdateScope update(*file);
+  file->WriteWord(record + kFlagsOffset, file->ReadWord(record + kFlagsOffset) | kHidden);
+  update.Commit();
+}
+
 // Creates the lists of `type` in the session and fills their participants.
 std::string AddLists(Session* session, ObjectType type, const std::vector<SampleList>& lists) {
   ObjectGuard directory{OpenObject(session, nullptr, object_type::kDirectory)};
   ObjectGuard cursor{OpenObject(session, nullptr, type)};
   if (directory.object == nullptr || cursor.object == nullptr) return "OpenObject(lists) gave none";
   for (const SampleList& list : lists) {
-    if (list.hidden) return "no engine call hides a list (" + list.title + ")";
     if (EngineError code = AddNamedEntry(cursor.object, list.title.c_str()); code != err::kOk) {
       return Failed("AddNamedEntry(" + list.title + ")", code);
     }
+    if (list.hidden) HideCurrentList(session, cursor.object, type);
     if (std::string failure = AddParticipants(session, directory.object, cursor.object, list); !failure.empty()) {
       return failure;
     }
