@@ -50,6 +50,10 @@ std::string NameOf(int n) {
   return last + std::to_string(n / 65536) + ", " + kFirst[n % 8];
 }
 
+constexpr int kHubs = 4;
+std::string HubName(int hub) { return "HUB" + std::to_string(hub); }
+
+// The reader, the hubs and `entries` remote users added in a random order.
 po::test::SamplePostOfficeSetup OfficeOf(int entries) {
   po::test::SamplePostOfficeSetup spec;
   spec.office.root_key = po::test::TestKeyRecord(2, 77);
@@ -57,8 +61,13 @@ po::test::SamplePostOfficeSetup OfficeOf(int entries) {
   for (int i = 0; i < entries; ++i) order[static_cast<std::size_t>(i)] = i;
   std::shuffle(order.begin(), order.end(), std::mt19937(12345));
   spec.entries.push_back({kReader, 'L', "", "benchmark", kReaderPassword});
+  // A large directory is mostly remote users reached through a few hub
+  // post offices (such entries keep no mailbox file).
+  for (int hub = 0; hub < kHubs; ++hub) {
+    spec.entries.push_back({HubName(hub), 'P', "H:\\HUB" + std::to_string(hub), "hub", ""});
+  }
   for (int n : order) {
-    spec.entries.push_back({NameOf(n), 'R', "MHS:USER" + std::to_string(n), "Branch " + std::to_string(n % 40), ""});
+    spec.entries.push_back({NameOf(n), 'R', HubName(n % kHubs), "Branch " + std::to_string(n % 40), ""});
   }
   return spec;
 }
@@ -140,7 +149,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "SHOWBOOK or the page reading failed at %d entries\n", size);
       return 1;
     }
-    const int listed = size + 1;
+    const int listed = size + 1 + kHubs;
     std::printf("%8d %12.3f %12.4f %14.0f %12.4f %8.2f\n", listed, build, listing, listed / listing, floor,
                 listing / floor);
   }
