@@ -19,7 +19,7 @@ int Job(ToolRun& run) {
   choice.wanted_title = run.extra_word();
   // Public list titles begin with '#'; a title given without it gets one.
   if (!choice.wanted_title.empty() && choice.wanted_title.front() != '#') {
-    choice.wanted_title.insert(0, "#");
+    choice.wanted_title = "#" + choice.wanted_title;
   }
   choice.brief = run.OptionGiven(kBriefOption);
   choice.explain_title_failure = true;
