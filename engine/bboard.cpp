@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/attribute_buffer.h"
 #include "engine/engine_error.h"
 #include "engine/session.h"
-#include "engine/attribute_buffer.h"
 #include "engine/titled_messages.h"
 
 namespace po {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/attribute_buffer.h"
 #include "engine/directory_name.h"
 #include "engine/engine_error.h"
 #include "engine/participant.h"
 #include "engine/progress_notifier.h"
 #include "engine/session.h"
 #include "engine/string.h"
-#include "engine/attribute_buffer.h"
 #include "engine/titled_messages.h"
 
 namespace po {
@@ -150,9 +150,7 @@ void* Folder::TitleAttribute(void* buffer, std::size_t size) {
 void* Folder::ParticipantCount(void* buffer, std::size_t size) {
   if (buffer == nullptr || size < 2) return nullptr;  // the count needs the caller's buffer
   Participant participants(this);
-  const std::uint16_t count = static_cast<std::uint16_t>(participants.Count());
-  std::memcpy(buffer, &count, 2);
-  return buffer;
+  return AnswerWord(buffer, size, static_cast<std::uint16_t>(participants.Count()));
 }
 
 void* Folder::GetAttribute(AttributeCode code, void* buffer, std::size_t size) {

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/attribute_buffer.h"
 #include "engine/directory_name.h"
 #include "engine/engine_error.h"
 #include "engine/flat_api.h"
 #include "engine/folder.h"
 #include "engine/participant_record.h"
 #include "engine/session.h"
-#include "engine/attribute_buffer.h"
 #include "engine/titled_chain.h"
 
 namespace po {

@@ -1,0 +1,218 @@
+#include "tests/support/sample_post_office.h"
+
+#include "engine/flat_api.h"
+#include "engine/page_table.h"
+#include "engine/user_pt.h"
+#include "tests/support/directory_writer.h"
+
+namespace po::test {
+namespace {
+
+constexpr AttributeCode kNameAttribute = MakeAttribute(kAttrText, 3);
+
+struct SessionGuard {
+  Session* session = nullptr;
+  ~SessionGuard() {
+    if (session != nullptr) {
+      LogoutSession(session);
+      DeleteSession(session);
+    }
+  }
+};
+
+struct ObjectGuard {
+  EngineObject* object = nullptr;
+  ~ObjectGuard() { CloseObject(object); }
+};
+
+std::string Failed(const std::string& call, int code) { return call + " answered " + std::to_string(code); }
+
+// Adds the directory entries `names` to the participants of the current
+// list of `lists`.
+std::string AddParticipants(Session* session, EngineObject* directory, EngineObject* lists,
+                            const SampleList& list) {
+  ObjectGuard participants{OpenObject(session, lists, object_type::kParticipants)};
+  if (participants.object == nullptr) return "OpenObject(participants) of " + list.title + " gave none";
+  for (const std::string& name : list.participants) {
+    if (FindEntry(directory, kNameAttribute, name.c_str(), find_mode::kExact) == 0) {
+      return "FindEntry found no directory entry " + name;
+    }
+    if (EngineError code = AddFromObject(participants.object, directory, 0, nullptr); code != err::kOk) {
+      return Failed("AddFromObject(" + name + " to " + list.title + ")", code);
+    }
+  }
+  return "";
+}
+
+// Sets the hidden flag of the current list of `lists`. No engine call sets
+// it, so the flag word of the stored record is written here directly, in an
+// update of the list's file as the engine would make one.
+void HideCurrentList(Session* session, EngineObject* lists, ObjectType type) {
+  constexpr DBP kFlagsOffset = 28;
+  constexpr std::uint16_t kHidden = 0x0001;
+  PageTable* file = type == object_type::kPublicLists ? static_cast<PageTable*>(session->post_office_table())
+                                                      : static_cast<PageTable*>(session->user_file());
+  const DBP record = CurrentEntry(lists);
+  UpdateScope update(*file);
+  file->WriteWord(record + kFlagsOffset, file->ReadWord(record + kFlagsOffset) | kHidden);
+  update.Commit();
+}
+
+// Creates the lists of `type` in the session and fills their participants.
+std::string AddLists(Session* session, ObjectType type, const std::vector<SampleList>& lists) {
+  ObjectGuard directory{OpenObject(session, nullptr, object_type::kDirectory)};
+  ObjectGuard cursor{OpenObject(session, nullptr, type)};
+  if (directory.object == nullptr || cursor.object == nullptr) return "OpenObject(lists) gave none";
+  for (const SampleList& list : lists) {
+    if (EngineError code = AddNamedEntry(cursor.object, list.title.c_str()); code != err::kOk) {
+      return Failed("AddNamedEntry(" + list.title + ")", code);
+    }
+    if (list.hidden) HideCurrentList(session, cursor.object, type);
+    if (std::string failure = AddParticipants(session, directory.object, cursor.object, list); !failure.empty()) {
+      return failure;
+    }
+  }
+  return "";
+}
+
+std::string LogIn(const std::string& directory, const std::string& name, const std::string& password,
+                  SessionGuard* guard) {
+  guard->session = CreateSession(directory.c_str());
+  if (guard->session == nullptr) return "CreateSession gave none";
+  if (EngineError code = LoginSession(guard->session, name.c_str(), password.c_str()); code != err::kOk) {
+    DeleteSession(guard->session);
+    guard->session = nullptr;
+    return Failed("LoginSession(" + name + ")", code);
+  }
+  return "";
+}
+
+// EntryFlags of the directory.
+constexpr std::uint16_t kRemote = 0x0001;
+constexpr std::uint16_t kPostOffice = 0x0002;
+constexpr std::uint16_t kHasLocation = 0x0004;
+constexpr std::uint16_t kThroughHub = 0x0008;
+constexpr std::uint16_t kPathAddress = 0x0010;
+constexpr std::uint16_t kAlias = 0x0040;
+constexpr std::uint16_t kLinkedTo = 0x0080;
+
+// The user number of the entry named `name`, 0 when there is none; entries
+// are numbered from 1 in the order given.
+std::int32_t NumberOf(const std::vector<SampleEntry>& entries, const std::string& name) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].name == name) return static_cast<std::int32_t>(i + 1);
+  }
+  return 0;
+}
+
+// The entry as the directory stores it after the administrator's add: an
+// address that names another entry links to it (a remote name through a
+// post office is reached through that hub; an alias names its target).
+EntrySpec StoredEntry(const std::vector<SampleEntry>& entries, std::size_t index) {
+  const SampleEntry& entry = entries[index];
+  EntrySpec stored;
+  stored.name = entry.name;
+  stored.number = static_cast<std::int32_t>(index + 1);
+  stored.comment = entry.comment;
+  stored.password = entry.password;
+  const std::int32_t linked = NumberOf(entries, entry.address);
+  if (entry.kind != 'L') stored.flags |= kRemote;
+  if (entry.kind == 'P') stored.flags |= kPostOffice;
+  if (!entry.address.empty()) stored.flags |= kHasLocation;
+  if (linked != 0) {
+    stored.linked_number = linked;
+    stored.flags |= entry.kind == 'A' ? kAlias : kThroughHub;
+  } else {
+    stored.address = entry.address;
+    const std::size_t colon = entry.address.find(':');
+    if (entry.kind == 'P' && colon != std::string::npos && colon < entry.address.find(' ')) {
+      stored.flags |= kPathAddress;
+    }
+  }
+  for (const SampleEntry& other : entries) {
+    if (other.address == entry.name) stored.flags |= kLinkedTo;
+  }
+  return stored;
+}
+
+void WriteEntries(const PostOfficeBuilder& builder, const std::vector<SampleEntry>& entries) {
+  DirectoryWriter writer(builder);
+  for (std::size_t i = 0; i < entries.size(); ++i) writer.Add(StoredEntry(entries, i));
+  writer.Write();
+}
+
+std::string PasswordOf(const SamplePostOfficeSetup& spec, const std::string& name) {
+  for (const SampleEntry& entry : spec.entries) {
+    if (entry.name == name) return entry.password;
+  }
+  return "";
+}
+
+}  // namespace
+
+SamplePostOfficeSetup DemoPostOffice() {
+  SamplePostOfficeSetup spec;
+  spec.entries = {
+      {"Okafor, Chidi", 'L', "", "Postmaster", "baobab"},
+      {"Smith, Mary Ann", 'L', "", "Accounts", "tulip"},
+      {"Brown, Robert", 'L', "", "Warehouse", "oak"},
+      {"Garcia, Elena", 'L', "", "", "maple"},
+      {"Nakamura, Hiroshi", 'L', "", "Sales, Osaka branch desk", "sakura"},
+      {"Kowalski, Jan", 'L', "", "Night shift", "birch"},
+      {"BRANCHNORTH", 'P', "N:\\TWDATA", "Leeds office", ""},
+      {"BRANCHSOUTH", 'P', "S:\\MAIL\\TWDATA", "Bristol office", ""},
+      {"DEPOTEAST", 'P', "BRANCHNORTH", "Hull depot", ""},
+      {"Lindqvist, Anna", 'R', "BRANCHNORTH", "Buyer", ""},
+      {"Dubois, Pierre", 'R', "MHS:PDUBOIS@PARIS.FR", "Paris agent", ""},
+      {"Bob", 'A', "Brown, Robert", "", ""},
+  };
+  spec.public_lists = {
+      {"#ALLSTAFF", {"Okafor, Chidi", "Smith, Mary Ann", "Brown, Robert", "Garcia, Elena", "Nakamura, Hiroshi"}},
+      {"#SALES", {"Smith, Mary Ann", "Nakamura, Hiroshi", "Lindqvist, Anna"}},
+      {"#Social", {"Garcia, Elena", "Brown, Robert"}},
+  };
+  spec.private_lists = {
+      {"Smith, Mary Ann",
+       {{"BOOK CLUB", {"Garcia, Elena", "Brown, Robert"}}, {"PROJECT ALPHA", {"Nakamura, Hiroshi", "Lindqvist, Anna"}}}},
+      {"Brown, Robert", {{"LUNCH", {}}}},
+  };
+  return spec;
+}
+
+SamplePostOfficeSetup DemoDirectory() {
+  SamplePostOfficeSetup spec = DemoPostOffice();
+  spec.public_lists.clear();
+  spec.private_lists.clear();
+  return spec;
+}
+
+std::string BuildSamplePostOffice(const std::string& directory, const SamplePostOfficeSetup& spec,
+                                  const std::string& root_key_file) {
+  PostOfficeBuilder builder(directory, spec.office);
+  builder.Build();
+  WriteEntries(builder, spec.entries);
+  if (!root_key_file.empty()) WriteKeyRecordFile(root_key_file, spec.office.root_key);
+
+  {
+    SessionGuard office;
+    if (std::string failure = LogIn(directory, spec.office.name, spec.office.password, &office); !failure.empty()) {
+      return failure;
+    }
+    if (std::string failure = AddLists(office.session, object_type::kPublicLists, spec.public_lists);
+        !failure.empty()) {
+      return failure;
+    }
+  }
+  for (const SampleOwnLists& own : spec.private_lists) {
+    SessionGuard user;
+    if (std::string failure = LogIn(directory, own.owner, PasswordOf(spec, own.owner), &user); !failure.empty()) {
+      return failure;
+    }
+    if (std::string failure = AddLists(user.session, object_type::kPrivateLists, own.lists); !failure.empty()) {
+      return failure;
+    }
+  }
+  return "";
+}
+
+}  // namespace po::test

@@ -1,0 +1,63 @@
+#pragma once
+// A post office with content, for the tools' tests, their benchmark and the
+// demonstration run: the blank post office of PostOfficeBuilder, its
+// directory written by the DirectoryWriter, then public mailing lists and
+// users' private mailing lists added through the engine's own calls, as the
+// administrator and the users would.
+
+#include <string>
+#include <vector>
+
+#include "tests/support/post_office_builder.h"
+
+namespace po::test {
+
+// A directory entry as the administrator adds it: the kind letter 'L'
+// (local user), 'R' (remote user), 'P' (post office) or 'A' (alias). A
+// remote entry whose address names a post office of the directory is
+// reached through that hub; an alias's address names its target. Entries
+// are numbered from 1 in the order given; number 1 is the administrator.
+struct SampleEntry {
+  std::string name;
+  char kind = 'L';
+  std::string address;
+  std::string comment;
+  std::string password;
+};
+
+struct SampleList {
+  std::string title;
+  // Names as the directory knows them, last name first.
+  std::vector<std::string> participants;
+  // Seen only by the administrator.
+  bool hidden = false;
+};
+
+struct SampleOwnLists {
+  std::string owner;  // a local user of the entries
+  std::vector<SampleList> lists;
+};
+
+struct SamplePostOfficeSetup {
+  PostOfficeSetup office;
+  std::vector<SampleEntry> entries;  // added in this order
+  std::vector<SampleList> public_lists;
+  std::vector<SampleOwnLists> private_lists;
+};
+
+// A small office of a handful of local users, remote users, post offices
+// and aliases with public and private lists.
+SamplePostOfficeSetup DemoPostOffice();
+
+// The same office without any mailing list: all that the directory
+// listing and the log-in need.
+SamplePostOfficeSetup DemoDirectory();
+
+// Builds the post office in the host directory `directory` (which must
+// exist) and writes its root key record to `root_key_file` when that is not
+// empty. Returns an empty text on success; otherwise which engine call this
+// build cannot make yet.
+std::string BuildSamplePostOffice(const std::string& directory, const SamplePostOfficeSetup& spec,
+                                  const std::string& root_key_file = "");
+
+}  // namespace po::test

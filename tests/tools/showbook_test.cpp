@@ -1,0 +1,131 @@
+// SHOWBOOK end to end: the listing, its filters and its line format.
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/flat_api.h"
+#include "engine/page_table.h"
+#include "engine/user_pt.h"
+#include "tests/tools/demo_listing.h"
+#include "tests/tools/tool_fixture.h"
+
+namespace po::test {
+namespace {
+
+class ShowBookTest : public ToolTest {
+ protected:
+  ToolOutput List(std::vector<std::string> options) const {
+    std::vector<std::string> args = {"/NGarcia, Elena", "/Pmaple", DirectoryOption()};
+    args.insert(args.end(), options.begin(), options.end());
+    return Run("showbook", args);
+  }
+};
+
+// The lines of the demonstration listing whose location letter (column 41)
+// is one of `letters`; with `brief` the names alone.
+std::string DemoLines(const std::string& letters, bool brief = false) {
+  std::istringstream lines(kDemoListing);
+  std::string selected;
+  for (std::string line; std::getline(lines, line);) {
+    if (letters.find(line[40]) == std::string::npos) continue;
+    if (brief) line = line.substr(0, line.find_last_not_of(' ', 39) + 1);
+    selected += line + "\n";
+  }
+  return selected;
+}
+
+// Unhooks the whole chain of directory entries from dirvault's header and
+// post office record, as a station emptying the directory would leave it,
+// while the name index still finds the users: the only state in which a
+// logged-in user sees no entry.
+void UnhookDirectoryChain(const std::string& office) {
+  constexpr DBP kFirstEntry = 10;
+  constexpr DBP kPostOfficeRecordLink = 124;
+  std::unique_ptr<Session> session(CreateSession(office.c_str()));
+  ASSERT_EQ(session->OpenPostOffice(), err::kOk);
+  PageTable& dirvault = *session->post_office_table();
+  UpdateScope update(dirvault);
+  dirvault.WriteLong(kFirstEntry, 0);
+  dirvault.WriteLong(dirvault.ReadLong(kPostOfficeRecordLink), 0);  // its last entry
+  update.Commit();
+  session->ClosePostOffice();
+}
+
+std::string Listed(const std::string& lines) { return kShowBookBanner + lines + kShowBookClosing; }
+
+TEST_F(ShowBookTest, EveryEntryInLinesOfSeventyNineCharacters) {
+  PO_BUILD_OR_SKIP(DemoDirectory());
+  const ToolOutput output = List({});
+  PO_EXPECT_OUTPUT(output, Listed(kDemoListing), "", 0);
+  std::istringstream lines(kDemoListing);
+  for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.size(), 79u) << line;
+}
+
+TEST_F(ShowBookTest, LocationOptionsSelectTheirLetters) {
+  PO_BUILD_OR_SKIP(DemoDirectory());
+  struct Case {
+    std::vector<std::string> options;
+    const char* letters;
+  };
+  const Case cases[] = {
+      {{"/L"}, "L"},
+      // R selects the remote users reached through a hub, S the others.
+      {{"/R"}, "r"},
+      {{"/S"}, "R"},
+      {{"/R", "/S"}, "rR"},
+      {{"/P"}, "P"},
+      {{"/H"}, "p"},
+      {{"/A"}, "a"},
+      {{"/P", "/H", "/A"}, "Ppa"},
+      {{"-l", "-a"}, "La"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front());
+    PO_EXPECT_OUTPUT(List(c.options), Listed(DemoLines(c.letters)), "", 0);
+  }
+}
+
+TEST_F(ShowBookTest, BriefListsTheNamesOnly) {
+  PO_BUILD_OR_SKIP(DemoDirectory());
+  PO_EXPECT_OUTPUT(List({"/BRIEF"}), Listed(DemoLines("LrPRpa", true)), "", 0);
+  PO_EXPECT_OUTPUT(List({"/BRIEF", "/L"}), Listed(DemoLines("L", true)), "", 0);
+  // A plain word equal to a bare option name is that option.
+  PO_EXPECT_OUTPUT(Run("showbook", {"Garcia,", "Elena", "maple", kDriveDirectory, "BRIEF"}),
+                   Listed(DemoLines("LrPRpa", true)), "", 0);
+}
+
+TEST_F(ShowBookTest, LongNamesAreCutToThirtyEightCharacters) {
+  SamplePostOfficeSetup spec;
+  const std::string long_name = "Featherstonehaugh-Cholmondeley, Bartholomew Alexan";
+  ASSERT_EQ(long_name.size(), 50u);
+  spec.entries = {{long_name, 'L', "", "A comment longer than its column", "quill"}};
+  PO_BUILD_OR_SKIP(spec);
+  // The first 38 characters and two blanks.
+  const std::string shown = "Featherstonehaugh-Cholmondeley, Bartho  L                    A comment longer  \n";
+  ASSERT_EQ(shown.size(), 80u);
+  PO_EXPECT_OUTPUT(Run("showbook", {"/N" + long_name, "/Pquill", DirectoryOption()}), Listed(shown), "", 0);
+}
+
+TEST_F(ShowBookTest, ADirectoryWithoutEntries) {
+  PO_BUILD_OR_SKIP(DemoDirectory());
+  UnhookDirectoryChain(office());
+  PO_EXPECT_OUTPUT(List({}), Listed("directory is empty\n"), "", 0);
+}
+
+TEST_F(ShowBookTest, CodePageNamesShowAsUtf8OnAUtf8Locale) {
+  SamplePostOfficeSetup spec;
+  // Stored in code page 437: u and o with diaeresis are 0x81 and 0x94.
+  spec.entries = {{"M\x81ller, J\x81rgen", 'L', "", "K\x94ln", "rhein"}};
+  PO_BUILD_OR_SKIP(spec);
+  const std::string line = "M\u00fcller, J\u00fcrgen" + std::string(26, ' ') + "L  " + std::string(18, ' ') +
+                           "K\u00f6ln" + std::string(14, ' ') + "\n";
+  // The name is typed in UTF-8 too.
+  PO_EXPECT_OUTPUT(Run("showbook", {"/NM\u00fcller, J\u00fcrgen", "/Prhein", DirectoryOption()}, "",
+                       {"LC_ALL=C.UTF-8"}),
+                   Listed(line), "", 0);
+}
+
+}  // namespace
+}  // namespace po::test

@@ -1,0 +1,96 @@
+// The start-up every tool shares, up to the log-in: banner, usage text,
+// parser errors and the root key setting.
+
+#include <string>
+
+#include "tests/tools/tool_fixture.h"
+
+namespace po::test {
+namespace {
+
+constexpr const char* kUsageFrame =
+    " /Nname /Ppassword [/Ddirectory] [optional parameters]\n"
+    "\n"
+    "  /Nname             -  User Name.\n"
+    "  /Ppassword         -  User Password.\n"
+    "  /Ddirectory        -  Post office drive and directory (default: M:\\TWDATA).\n"
+    "\n"
+    "Optional Parameters\n"
+    "\n";
+constexpr const char* kHelpLine = "  /?                 -  Displays brief explaination of command-line parameters.\n";
+
+std::string Usage(const std::string& tool, const std::string& own_lines, bool empty_line_at_end) {
+  return "Usage: " + tool + kUsageFrame + own_lines + kHelpLine + (empty_line_at_end ? "\n" : "");
+}
+
+const std::string kShowBookUsage = Usage("SHOWBOOK",
+                                         "  /L                 -  Displays only local users.\n"
+                                         "  /R                 -  Displays only remote users \"R\".\n"
+                                         "  /P                 -  Dipslays only post offices \"P\".\n"
+                                         "  /S                 -  Displays only remote stand alone users \"r\".\n"
+                                         "  /H                 -  Displays only remote post offices accessed through\n"
+                                         "                        another remote post office used as a hub \"p\".\n"
+                                         "  /A                 -  Displays only aliases \"A\".\n",
+                                         true);
+const std::string kListLines =
+    "  /ROSTER/title       -  Display the participants for this mailing list.\n"
+    "  /BRIEF             -  Display only the mailing list title.\n";
+
+struct UsageCase {
+  const char* program;
+  const char* banner;
+  std::string usage;
+};
+
+class StartupTest : public ToolTest {};
+
+TEST_F(StartupTest, QuestionMarkPrintsTheUsageTextAndEndsWithZero) {
+  const UsageCase cases[] = {
+      {"showbook", kShowBookBanner, kShowBookUsage},
+      {"showmine", kShowMineBanner, Usage("SHOWMINE", kListLines, false)},
+      {"showshrd", kShowShrdBanner, Usage("SHOWSHRD", kListLines, false)},
+      {"roster", kRosterBanner, Usage("ROSTER", "", false)},
+  };
+  for (const UsageCase& c : cases) {
+    SCOPED_TRACE(c.program);
+    PO_EXPECT_OUTPUT(Run(c.program, {"-?"}), c.banner + c.usage, "", 0);
+    // Before any other option is looked at, and without a root key.
+    ToolCall call = Call(c.program, {"/Nsomeone", "/?", "/Pword"});
+    call.root_key_file.clear();
+    PO_EXPECT_OUTPUT(RunToolProcess(call), c.banner + c.usage, "", 0);
+  }
+}
+
+TEST_F(StartupTest, ParserErrorsEndWithOne) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+    bool usage;
+  };
+  const Case cases[] = {
+      {{"Brown", "/Poak"}, "invalid mixed format\n", false},
+      {{"/Q"}, "invalid command\n", false},
+      {{"/"}, "invalid command\n", false},
+      {{"/NBrown", "/X", "/Poak"}, "invalid command\n", false},
+      // With "?" among the options the usage text follows the message.
+      {{"/?", "/Q"}, "invalid command\n", true},
+      // A longer word is not the option BRIEF.
+      {{"/NBrown", "/BRIEFLY"}, "invalid command\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    PO_EXPECT_OUTPUT(Run("showbook", c.args), std::string(kShowBookBanner) + (c.usage ? kShowBookUsage : ""), c.err,
+                     1);
+  }
+  PO_EXPECT_OUTPUT(Run("roster", {"Brown", "-Poak"}), kRosterBanner, "invalid mixed format\n", 1);
+}
+
+TEST_F(StartupTest, AMissingRootKeySettingIsReportedBeforeTheLogIn) {
+  ToolCall call = Call("showbook", {"/NBrown", "/Poak", DirectoryOption()});
+  call.root_key_file.clear();
+  PO_EXPECT_OUTPUT(RunToolProcess(call), kShowBookBanner,
+                   "TWROOTKEY is not set: it must name the file that holds the root key record\n", 1);
+}
+
+}  // namespace
+}  // namespace po::test

@@ -1,0 +1,106 @@
+// The pure pieces of the start-up: values from plain words, the ROSTER
+// search key and the recognition of a password in the argument memory.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/common/password_wipe.h"
+#include "tools/common/roster_key.h"
+#include "tools/common/startup_values.h"
+
+namespace po {
+namespace {
+
+struct WordsCase {
+  std::vector<std::string> words;
+  bool extra;
+  const char* name;
+  const char* password;
+  const char* directory;
+  const char* extra_word;
+  int password_word;
+};
+
+TEST(PlainWords, TakenByPosition) {
+  const WordsCase cases[] = {
+      {{}, false, "", "", "M:\\TWDATA", "", -1},
+      {{"X:\\PO"}, false, "", "", "X:\\PO", "", -1},
+      {{"Garcia", "X:\\PO"}, false, "Garcia", "", "X:\\PO", "", -1},
+      {{"Garcia", "maple", "X:\\PO"}, false, "Garcia", "maple", "X:\\PO", "", 1},
+      {{"Mary", "Ann", "Smith", "tulip", "X:\\PO"}, false, "Mary Ann Smith", "tulip", "X:\\PO", "", 3},
+      // With an extra word the last word is it, and the others move up one.
+      {{}, true, "", "", "M:\\TWDATA", "", -1},
+      {{"LUNCH"}, true, "", "", "", "LUNCH", -1},
+      {{"X:\\PO", "LUNCH"}, true, "", "", "X:\\PO", "LUNCH", -1},
+      {{"Brown", "X:\\PO", "LUNCH"}, true, "Brown", "", "X:\\PO", "LUNCH", -1},
+      {{"Brown", "oak", "X:\\PO", "LUNCH"}, true, "Brown", "oak", "X:\\PO", "LUNCH", 1},
+      {{"Robert", "Brown", "oak", "X:\\PO", "Lunch"}, true, "Robert Brown", "oak", "X:\\PO", "Lunch", 2},
+  };
+  for (const WordsCase& c : cases) {
+    const std::vector<std::string>& words = c.words;
+    ToolSpec spec;
+    spec.extra_word_capacity = c.extra ? 127 : 0;
+    LoginValues values;
+    const int password_word = TakePlainWords(words, spec, &values);
+    SCOPED_TRACE(std::to_string(c.words.size()) + (c.extra ? " words with extra" : " words"));
+    EXPECT_EQ(values.name, c.name);
+    EXPECT_EQ(values.password, c.password);
+    EXPECT_EQ(values.directory, c.directory);
+    EXPECT_EQ(values.extra_word, c.extra_word);
+    EXPECT_EQ(password_word, c.password_word);
+    EXPECT_EQ(values.name_given, *c.name != '\0');
+    EXPECT_EQ(values.password_given, *c.password != '\0');
+  }
+}
+
+TEST(PlainWords, ValuesKeepWithinTheirBuffers) {
+  std::string long_name(200, 'n');
+  std::string long_password(200, 'p');
+  std::string directory = "X:\\PO";
+  const std::vector<std::string> words = {long_name, long_password, directory};
+  LoginValues values;
+  TakePlainWords(words, ToolSpec{}, &values);
+  EXPECT_EQ(values.name, std::string(127, 'n'));
+  EXPECT_EQ(values.password, std::string(127, 'p'));
+  values.JoinToName("more");
+  EXPECT_EQ(values.name.size(), 127u);
+}
+
+TEST(RosterKey, LastNameFirst) {
+  EXPECT_EQ(RosterSearchKey("Mary Smith"), "Smith, Mary");
+  EXPECT_EQ(RosterSearchKey("Mary Ann Smith"), "Smith, Mary Ann");
+  EXPECT_EQ(RosterSearchKey("Smith, Mary Ann"), "Smith, Mary Ann");
+  EXPECT_EQ(RosterSearchKey("Smith,Mary"), "Smith,Mary");
+  EXPECT_EQ(RosterSearchKey("Smith"), "Smith");
+  EXPECT_EQ(RosterSearchKey(" Smith"), " Smith");  // the blank before the first character does not split
+  EXPECT_EQ(RosterSearchKey(""), "");
+}
+
+TEST(PasswordWipe, RecognisesThePasswordOptionOnly) {
+  const std::vector<const char*> patterns = {"?", "N*", "P*", "D*", "L", "R", "P", "PREFIX/*", "BRIEF"};
+  for (const char* argument : {"/Psecret", "-psecret", "Psecret", "\"/Psecret word\"", "/P\"quoted\"", "/Psecret/x"}) {
+    EXPECT_TRUE(IsPasswordOption(argument, patterns)) << argument;
+  }
+  for (const char* argument : {"/P", "/PREFIX/Sales", "/Nsecret", "/Dpath", "/BRIEF", "/L"}) {
+    EXPECT_FALSE(IsPasswordOption(argument, patterns)) << argument;
+  }
+}
+
+TEST(PasswordWipe, OverwritesTheValueInPlace) {
+  std::string option = "/Psecret";
+  std::string name = "/NBrown";
+  std::string word = "hidden";
+  ParsedCommandLine parsed;
+  parsed.option_arguments = {name.data(), option.data()};
+  parsed.words = {word};
+  parsed.word_arguments = {word.data()};
+  WipePasswordArguments(parsed, {"?", "N*", "P*", "D*"}, 0);
+  EXPECT_EQ(option, "/Pxxxxxx");
+  EXPECT_EQ(name, "/NBrown");
+  EXPECT_EQ(word, "xxxxxx");
+}
+
+}  // namespace
+}  // namespace po

@@ -1,0 +1,63 @@
+#pragma once
+// Runs a built tool as its own process, as a batch job would: arguments,
+// standard input from a text (its end is the end of the input), standard
+// output and standard error captured apart, the exit code.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace po::test {
+
+struct ToolOutput {
+  std::string out;
+  std::string err;
+  int exit_code = -1;  // 128 + the signal when a signal ended it
+};
+
+struct ToolCall {
+  std::string program;  // "showbook"
+  std::vector<std::string> args;
+  std::string input;
+  // "NAME=value" settings; unless they set them, the tool also gets
+  // LC_ALL=C and, when `root_key_file` is set, TWROOTKEY. Nothing else of
+  // the test's environment reaches it but the sanitizers' options.
+  std::vector<std::string> env;
+  std::string root_key_file;
+};
+
+// The path of a built tool.
+std::string ToolPath(const std::string& program);
+
+// The environment block of a call.
+std::vector<std::string> ToolEnvironment(const ToolCall& call);
+
+ToolOutput RunToolProcess(const ToolCall& call);
+
+// A tool started with its standard input held open, for tests that look at
+// the process while it waits at a prompt.
+class RunningTool {
+ public:
+  explicit RunningTool(const ToolCall& call);
+  ~RunningTool();
+  RunningTool(const RunningTool&) = delete;
+  RunningTool& operator=(const RunningTool&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Waits until the tool has written `text` on standard error; false after
+  // `timeout_ms`.
+  bool WaitForError(const std::string& text, int timeout_ms = 10000);
+  // Types a line into its standard input.
+  void SendLine(const std::string& line);
+  // Ends its input and waits for it to end.
+  ToolOutput Finish();
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  std::string out_path_;
+  std::string err_path_;
+};
+
+}  // namespace po::test

@@ -1,0 +1,20 @@
+#pragma once
+// The tools' three kinds of text: report lines on standard output, error
+// lines on standard error, and prompts on standard error that the field
+// editor then reads an answer after. Texts are code page bytes; on a UTF-8
+// locale the bytes above 127 are shown as their UTF-8 characters.
+
+#include <string_view>
+
+namespace po {
+
+// The text and a line end on standard output.
+void PrintLine(std::string_view text);
+// The text and a line end on standard error.
+void PrintErrorLine(std::string_view text);
+// The text on standard error, flushed, with no line end.
+void PrintPrompt(std::string_view text);
+// Flushes standard output (before the field editor writes at the cursor).
+void FlushOutput();
+
+}  // namespace po

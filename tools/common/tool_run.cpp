@@ -1,0 +1,93 @@
+#include "tools/common/tool_run.h"
+
+#include <string>
+
+#include "engine/root_key.h"
+#include "tools/common/ascii_case.h"
+#include "tools/common/password_wipe.h"
+#include "tools/common/startup_values.h"
+#include "tools/common/tool_output.h"
+#include "tools/common/usage_text.h"
+
+namespace po {
+namespace {
+
+void PrintBanner(const ToolSpec& spec) {
+  PrintLine("");
+  PrintLine(std::string(spec.banner_name) + "  " + kToolVersion);
+  PrintLine("");
+}
+
+// True when the log-in used the post office's own name. The log-in state
+// is asked too: a name that the engine's normal form turns into the post
+// office's (surrounding blanks, say) must not slip past the comparison.
+bool LoggedInAsPostOffice(Session* session, const std::string& user_name) {
+  constexpr std::size_t kPostOfficeNameCapacity = 127;
+  constexpr int kPostOfficeLogin = 3;
+  char name[kPostOfficeNameCapacity + 1] = {};
+  GetPostOfficeName(session, name, kPostOfficeNameCapacity);
+  return EqualIgnoringAsciiCase(name, user_name) || GetLoginState(session) == kPostOfficeLogin;
+}
+
+void TearDown(const ToolSpec& spec, SessionHandle session) {
+  if (spec.logout_at_end) LogoutSession(session.get());
+  session.reset();
+  ExitEngine();
+  PrintLine(spec.closing_line);
+}
+
+}  // namespace
+
+int ToolMain(int argc, char** argv, const ToolSpec& spec, const ToolJob& job) {
+  try {
+    return RunTool(argc, argv, spec, job);
+  } catch (const FatalEngineError& error) {
+    return error.ExitStatus();
+  }
+}
+
+std::vector<const char*> ToolOptionTable(const ToolSpec& spec) {
+  std::vector<const char*> table = {"?", "N*", "P*", "D*"};
+  table.insert(table.end(), spec.own_patterns.begin(), spec.own_patterns.end());
+  return table;
+}
+
+int RunTool(int argc, char** argv, const ToolSpec& spec, const ToolJob& job) {
+  PrintBanner(spec);
+
+  const std::vector<const char*> table = ToolOptionTable(spec);
+  const ParsedCommandLine parsed = ParseToolCommandLine(argc, argv, table);
+  if (parsed.result != 0) {
+    PrintErrorLine(ParserMessage(parsed.result));
+    if (parsed.records_exist && parsed.Given(option_index::kHelp)) PrintUsage(spec);
+    return kExitFailure;
+  }
+  if (parsed.Given(option_index::kHelp)) {
+    PrintUsage(spec);
+    return kExitSuccess;
+  }
+
+  LoginValues values;
+  TakeOptionValues(parsed, spec, &values);
+  const int password_word = TakePlainWords(parsed.words, spec, &values);
+  WipePasswordArguments(parsed, table, password_word);
+
+  LoadRootKeyOrExit();
+  InitEngine(0);
+  LoginOutcome login = RunLoginDialogue(spec, &values);
+  if (login.exit_code != kExitSuccess) return login.exit_code;
+
+  if (LoggedInAsPostOffice(login.session.get(), values.name)) {
+    PrintErrorLine("You must be logged in as a user to run this program.");
+    return kExitFailure;
+  }
+
+  ToolRun run(login.session.get(), values, parsed);
+  const int job_result = job(run);
+  if (job_result != kExitSuccess) return job_result;
+
+  TearDown(spec, std::move(login.session));
+  return kExitSuccess;
+}
+
+}  // namespace po

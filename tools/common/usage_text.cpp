@@ -1,0 +1,21 @@
+#include "tools/common/usage_text.h"
+
+#include "tools/common/tool_output.h"
+
+namespace po {
+
+void PrintUsage(const ToolSpec& spec) {
+  PrintLine(spec.usage_first_line);
+  PrintLine("");
+  PrintLine("  /Nname             -  User Name.");
+  PrintLine("  /Ppassword         -  User Password.");
+  PrintLine("  /Ddirectory        -  Post office drive and directory (default: M:\\TWDATA).");
+  PrintLine("");
+  PrintLine("Optional Parameters");
+  PrintLine("");
+  for (const char* line : spec.own_usage_lines) PrintLine(line);
+  PrintLine("  /?                 -  Displays brief explaination of command-line parameters.");
+  if (spec.usage_ends_with_empty_line) PrintLine("");
+}
+
+}  // namespace po

@@ -1,0 +1,7 @@
+// SHOWBOOK: lists the post office directory.
+
+#include "tools/showbook/showbook.h"
+
+int main(int argc, char** argv) {
+  return po::ToolMain(argc, argv, po::showbook::Spec(), po::showbook::Job);
+}
