@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-
 #include "engine/checked_record.h"
 #include "engine/db_header.h"
 #include "engine/dir_upkeep.h"
