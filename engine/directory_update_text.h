@@ -44,7 +44,7 @@ std::string FormatUpdateText(PageTable& dirvault, DBP entry, const std::optional
 // in the order of the changes, into the plain file `file_name`. -1 when
 // nothing was recorded, or the file cannot be created or fully written. The
 // file is made without following a link, and an existing file of another
-// user is not taken (engine/../platform/env.h, CreateOwnFile).
+// user is not taken (Env::CreateOwnFile, platform/env.h).
 EngineError WriteDirectoryUpdateFile(Session& session, const std::string& file_name);
 
 // The directory updates of a post-office log-in that ends: nothing (0)

@@ -17,6 +17,13 @@
 //
 // Every call that the engine refuses throws std::runtime_error naming the
 // entry and the engine error; TryAdd gives the code instead.
+//
+// The engine numbers the entries 1, 2, 3, ... in the order they are added
+// (the lowest free user number); the mailbox file of user n is usr0000n.
+// The administrator number of the blank post office stays 0, which the
+// log-in counts as user 1. The end of the log-in (Finish) runs the
+// post-office log-out: the list clean-up, and the directory-update text when
+// the post office asks for it (flag 0x02 and AdminSetup::exchange).
 
 #include <cstdint>
 #include <optional>
