@@ -89,18 +89,10 @@ EngineError DirUpkeep::AddEntry(const StoredName& name, char kind, std::string_v
   if (EngineError checked = CheckNewEntry(name, kind, comment, address, password); checked != err::kOk) {
     return checked;
   }
+  CheckRoomFor(kind);
   std::uint16_t flags = 0;
-  if (kind == 'A' || kind == 'R') {
-    if (upkeep::RemoteCount(dirvault_) > upkeep::kMostRemotesBeforeAdd) {
-      Session::Fail(&session_, err::kTooManyRemoteUsers);
-    }
-    flags = entry_flag::kRemote;
-  } else if (kind == 'P') {
-    if (upkeep::PostOfficeCount(dirvault_) == upkeep::kPostOfficeCountFull) {
-      Session::Fail(&session_, err::kTooManyPostOffices);
-    }
-    flags = entry_flag::kRemote | entry_flag::kPostOffice;
-  }
+  if (kind == 'A' || kind == 'R') flags = entry_flag::kRemote;
+  if (kind == 'P') flags = entry_flag::kRemote | entry_flag::kPostOffice;
 
   const DBP remembered = current_;
   current_ = 0;
@@ -143,6 +135,15 @@ EngineError DirUpkeep::AddEntry(const StoredName& name, char kind, std::string_v
   UpdateBoardMembership();
   Record(entry, false);
   return err::kOk;
+}
+
+void DirUpkeep::CheckRoomFor(char kind) {
+  if ((kind == 'A' || kind == 'R') && upkeep::RemoteCount(dirvault_) > upkeep::kMostRemotesBeforeAdd) {
+    Session::Fail(&session_, err::kTooManyRemoteUsers);
+  }
+  if (kind == 'P' && upkeep::PostOfficeCount(dirvault_) == upkeep::kPostOfficeCountFull) {
+    Session::Fail(&session_, err::kTooManyPostOffices);
+  }
 }
 
 // A new entry whose address, mailbox or password failed leaves again

@@ -111,6 +111,9 @@ class DirUpkeep {
   // Steps of AddEntry and RenameEntry.
   EngineError CheckNewEntry(const StoredName& name, char kind, std::string_view comment,
                             std::string_view address, std::string_view password);
+  // Fatal -43 or -44 when the directory has no room for another remote
+  // entry or post office.
+  void CheckRoomFor(char kind);
   // Places `name` in the chain (a new entry when `existing` is 0) and
   // remembers it as the cursor's last insert. Inside an update.
   DBP PlaceEntry(DBP existing, const StoredName& name, bool with_number);

@@ -114,6 +114,9 @@ EngineError DirUpkeep::RebuildUnderKind(const DirectoryEntry& entry, char letter
   if (EngineError checked = CheckNewEntry(name, letter, comment, address, {}); checked != err::kOk) {
     return checked;
   }
+  // Deleting a post office makes room for a remote entry; a new post
+  // office needs room of its own, asked for while the entry still stands.
+  if (letter == 'P') CheckRoomFor(letter);
   // A mailbox whose messages cannot be released stays on the disk; the
   // entry goes all the same.
   DeleteEntry(true);

@@ -11,6 +11,7 @@
 #include "engine/page_table.h"
 #include "engine/user_pt.h"
 #include "tests/support/directory_writer.h"
+#include "tests/support/fatal_code.h"
 #include "tests/support/page_image.h"
 #include "tests/support/upkeep_fixture.h"
 
@@ -221,6 +222,14 @@ TEST_F(KindTest, AFailedChangeOfKindKeepsTheEntry) {
   const DirectoryAudit audit = Audit();
   EXPECT_EQ(audit.problems, std::vector<std::string>{});
   EXPECT_EQ(audit.Names(), std::vector<std::string>{"Smith, John"});
+
+  // No room for another post office: fatal while the entry still stands.
+  WriteDirvaultWord(session(), header::kPostOfficeCount, 0xFFFF);
+  const std::string full = FileBytes("dirvault");
+  ASSERT_TRUE(Select("Smith, John"));
+  const std::uint16_t p = 'P';
+  EXPECT_EQ(FatalCode([&] { SetAttribute(dir(), kDirFlags, &p); }), err::kTooManyPostOffices);
+  EXPECT_EQ(FileBytes("dirvault"), full);
 }
 
 using PasswordTest = UpkeepTest;
