@@ -9,6 +9,7 @@
 #include "engine/engine_error.h"
 #include "engine/flat_api.h"
 #include "engine/folder.h"
+#include "engine/login_state.h"
 #include "engine/participant_record.h"
 #include "engine/session.h"
 #include "engine/titled_chain.h"
@@ -55,11 +56,6 @@ Participant::Participant(Folder* parent) : EngineObject(static_cast<EngineObject
 }
 
 Participant::~Participant() = default;
-
-bool Participant::SessionIsAdministrator() const {
-  const int state = session_->login_state();
-  return state == 2 || state == 3;
-}
 
 bool Participant::IsParticipantPlace(DBP id) {
   return id >= kFirstRecordPlace && id % 2 == 0 && titled_->Holds(id, ParticipantRecord::kSize);
@@ -181,7 +177,7 @@ std::int16_t Participant::AddNamedByAddress(EngineObject* address_list) {
 
 std::int16_t Participant::AddEntryOf(EngineObject* source) {
   if (list_ == 0) return err::kFailure;
-  if (post_office_ && !SessionIsAdministrator()) return err::kPermissionDenied;
+  if (post_office_ && !IsAdministratorState(session_->login_state())) return err::kPermissionDenied;
   std::uint32_t number = 0;
   std::uint16_t name_size = 0;
   std::uint16_t flags = 0;
@@ -253,7 +249,7 @@ std::int16_t Participant::Delete() {
     status_ = kStatusNoCurrent;
     return err::kFailure;
   }
-  if (post_office_ && !SessionIsAdministrator()) return err::kPermissionDenied;
+  if (post_office_ && !IsAdministratorState(session_->login_state())) return err::kPermissionDenied;
   TitledUpdate update(*titled_);
   const ParticipantRecord record = Read(current_);
   const DBP before = record.back == 0 ? ListLink() : record.back;
