@@ -22,8 +22,6 @@ constexpr AttributeCode kName = MakeAttribute(kAttrText, 3);
 constexpr AttributeCode kNameSize = MakeAttribute(kAttrWord, 2);
 constexpr AttributeCode kEntryFlags = MakeAttribute(kAttrWord, 10);
 constexpr std::uint16_t kPostOfficeEntry = 0x0002;
-// Records lie past the 128-byte file header.
-constexpr DBP kFirstRecordPlace = 128;
 
 // Reads an attribute of `size` bytes into `out`; false when the source
 // does not answer it.
@@ -58,7 +56,7 @@ Participant::Participant(Folder* parent) : EngineObject(static_cast<EngineObject
 Participant::~Participant() = default;
 
 bool Participant::IsParticipantPlace(DBP id) {
-  return id >= kFirstRecordPlace && id % 2 == 0 && titled_->Holds(id, ParticipantRecord::kSize);
+  return titled_->IsRecordPlace(id, ParticipantRecord::kSize);
 }
 
 ParticipantRecord Participant::Read(DBP id) {
