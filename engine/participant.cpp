@@ -10,6 +10,7 @@
 #include "engine/flat_api.h"
 #include "engine/folder.h"
 #include "engine/login_state.h"
+#include "engine/owned_object.h"
 #include "engine/participant_record.h"
 #include "engine/session.h"
 #include "engine/titled_chain.h"
@@ -29,13 +30,9 @@ bool ReadAttribute(EngineObject* source, AttributeCode code, void* out, std::siz
   return source->GetAttribute(code, out, size) == out;
 }
 
-struct DirectoryCursor {
-  explicit DirectoryCursor(Session* session) : object(OpenObject(session, nullptr, object_type::kDirectory)) {}
-  ~DirectoryCursor() { CloseObject(object); }
-  DirectoryCursor(const DirectoryCursor&) = delete;
-  DirectoryCursor& operator=(const DirectoryCursor&) = delete;
-  EngineObject* object;
-};
+OwnedObject OpenDirectory(Session* session) {
+  return OwnedObject(OpenObject(session, nullptr, object_type::kDirectory));
+}
 
 }  // namespace
 
@@ -148,10 +145,10 @@ void* Participant::GetAttribute(AttributeCode code, void* buffer, std::size_t si
 
 void* Participant::DirectoryAttribute(AttributeCode code, void* buffer, std::size_t size) {
   std::uint32_t number = Read(current_).user_number;
-  DirectoryCursor directory(session_);
-  if (directory.object == nullptr) return nullptr;
-  if (directory.object->Find(kUserNumber, &number, find_mode::kExact) == 0) return nullptr;
-  return directory.object->GetAttribute(code, buffer, size);
+  const OwnedObject directory = OpenDirectory(session_);
+  if (!directory) return nullptr;
+  if (directory->Find(kUserNumber, &number, find_mode::kExact) == 0) return nullptr;
+  return directory->GetAttribute(code, buffer, size);
 }
 
 std::int16_t Participant::Add(EngineObject* source, std::uint32_t, const String*) {
@@ -167,10 +164,10 @@ std::int16_t Participant::Add(EngineObject* source, std::uint32_t, const String*
 std::int16_t Participant::AddNamedByAddress(EngineObject* address_list) {
   char name[kNameKeyLimit] = {};
   if (!ReadAttribute(address_list, kName, name, sizeof name)) return err::kFailure;
-  DirectoryCursor directory(session_);
-  if (directory.object == nullptr) return err::kFailure;
-  if (directory.object->Find(kName, name, find_mode::kExact) == 0) return err::kFailure;
-  return AddEntryOf(directory.object);
+  const OwnedObject directory = OpenDirectory(session_);
+  if (!directory) return err::kFailure;
+  if (directory->Find(kName, name, find_mode::kExact) == 0) return err::kFailure;
+  return AddEntryOf(directory.get());
 }
 
 std::int16_t Participant::AddEntryOf(EngineObject* source) {
