@@ -6,6 +6,7 @@
 #include "engine/attribute_buffer.h"
 #include "engine/directory_name.h"
 #include "engine/engine_error.h"
+#include "engine/login_state.h"
 #include "engine/participant.h"
 #include "engine/progress_notifier.h"
 #include "engine/session.h"
@@ -54,10 +55,7 @@ Folder::Folder(Session* session, std::unique_ptr<TitledFile> file, bool post_off
 
 Folder::~Folder() = default;
 
-bool Folder::SessionIsAdministrator() const {
-  const int state = session_->login_state();
-  return state == 2 || state == 3;
-}
+bool Folder::SessionIsAdministrator() const { return IsAdministratorState(session_->login_state()); }
 
 bool Folder::Visible(const TitledRecord& record) const {
   return !record.IsHidden() || SessionIsAdministrator();

@@ -9,6 +9,8 @@
 #include "engine/engine_error.h"
 #include "engine/flat_api.h"
 #include "engine/folder.h"
+#include "engine/login_state.h"
+#include "engine/owned_object.h"
 #include "engine/participant_record.h"
 #include "engine/session.h"
 #include "engine/titled_chain.h"
@@ -21,8 +23,6 @@ constexpr AttributeCode kName = MakeAttribute(kAttrText, 3);
 constexpr AttributeCode kNameSize = MakeAttribute(kAttrWord, 2);
 constexpr AttributeCode kEntryFlags = MakeAttribute(kAttrWord, 10);
 constexpr std::uint16_t kPostOfficeEntry = 0x0002;
-// Records lie past the 128-byte file header.
-constexpr DBP kFirstRecordPlace = 128;
 
 // Reads an attribute of `size` bytes into `out`; false when the source
 // does not answer it.
@@ -30,13 +30,9 @@ bool ReadAttribute(EngineObject* source, AttributeCode code, void* out, std::siz
   return source->GetAttribute(code, out, size) == out;
 }
 
-struct DirectoryCursor {
-  explicit DirectoryCursor(Session* session) : object(OpenObject(session, nullptr, object_type::kDirectory)) {}
-  ~DirectoryCursor() { CloseObject(object); }
-  DirectoryCursor(const DirectoryCursor&) = delete;
-  DirectoryCursor& operator=(const DirectoryCursor&) = delete;
-  EngineObject* object;
-};
+OwnedObject OpenDirectory(Session* session) {
+  return OwnedObject(OpenObject(session, nullptr, object_type::kDirectory));
+}
 
 }  // namespace
 
@@ -56,13 +52,8 @@ Participant::Participant(Folder* parent) : EngineObject(static_cast<EngineObject
 
 Participant::~Participant() = default;
 
-bool Participant::SessionIsAdministrator() const {
-  const int state = session_->login_state();
-  return state == 2 || state == 3;
-}
-
 bool Participant::IsParticipantPlace(DBP id) {
-  return id >= kFirstRecordPlace && id % 2 == 0 && titled_->Holds(id, ParticipantRecord::kSize);
+  return titled_->IsRecordPlace(id, ParticipantRecord::kSize);
 }
 
 ParticipantRecord Participant::Read(DBP id) {
@@ -154,10 +145,10 @@ void* Participant::GetAttribute(AttributeCode code, void* buffer, std::size_t si
 
 void* Participant::DirectoryAttribute(AttributeCode code, void* buffer, std::size_t size) {
   std::uint32_t number = Read(current_).user_number;
-  DirectoryCursor directory(session_);
-  if (directory.object == nullptr) return nullptr;
-  if (directory.object->Find(kUserNumber, &number, find_mode::kExact) == 0) return nullptr;
-  return directory.object->GetAttribute(code, buffer, size);
+  const OwnedObject directory = OpenDirectory(session_);
+  if (!directory) return nullptr;
+  if (directory->Find(kUserNumber, &number, find_mode::kExact) == 0) return nullptr;
+  return directory->GetAttribute(code, buffer, size);
 }
 
 std::int16_t Participant::Add(EngineObject* source, std::uint32_t, const String*) {
@@ -173,15 +164,15 @@ std::int16_t Participant::Add(EngineObject* source, std::uint32_t, const String*
 std::int16_t Participant::AddNamedByAddress(EngineObject* address_list) {
   char name[kNameKeyLimit] = {};
   if (!ReadAttribute(address_list, kName, name, sizeof name)) return err::kFailure;
-  DirectoryCursor directory(session_);
-  if (directory.object == nullptr) return err::kFailure;
-  if (directory.object->Find(kName, name, find_mode::kExact) == 0) return err::kFailure;
-  return AddEntryOf(directory.object);
+  const OwnedObject directory = OpenDirectory(session_);
+  if (!directory) return err::kFailure;
+  if (directory->Find(kName, name, find_mode::kExact) == 0) return err::kFailure;
+  return AddEntryOf(directory.get());
 }
 
 std::int16_t Participant::AddEntryOf(EngineObject* source) {
   if (list_ == 0) return err::kFailure;
-  if (post_office_ && !SessionIsAdministrator()) return err::kPermissionDenied;
+  if (post_office_ && !IsAdministratorState(session_->login_state())) return err::kPermissionDenied;
   std::uint32_t number = 0;
   std::uint16_t name_size = 0;
   std::uint16_t flags = 0;
@@ -253,7 +244,7 @@ std::int16_t Participant::Delete() {
     status_ = kStatusNoCurrent;
     return err::kFailure;
   }
-  if (post_office_ && !SessionIsAdministrator()) return err::kPermissionDenied;
+  if (post_office_ && !IsAdministratorState(session_->login_state())) return err::kPermissionDenied;
   TitledUpdate update(*titled_);
   const ParticipantRecord record = Read(current_);
   const DBP before = record.back == 0 ? ListLink() : record.back;

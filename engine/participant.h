@@ -59,7 +59,6 @@ class Participant : public EngineObject {
   void* DirectoryAttribute(AttributeCode code, void* buffer, std::size_t size);
   std::int16_t AddEntryOf(EngineObject* source);
   std::int16_t AddNamedByAddress(EngineObject* address_list);
-  bool SessionIsAdministrator() const;
 
   std::unique_ptr<TitledFile> titled_;
   bool post_office_ = false;

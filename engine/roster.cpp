@@ -2,6 +2,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/flat_api.h"
+#include "engine/owned_object.h"
 #include "engine/participant.h"
 #include "engine/participant_record.h"
 #include "engine/session.h"
@@ -30,18 +31,6 @@ std::uint32_t MemberKind(std::uint32_t kind_pair) {
   if (kind_pair == kPrivateListAddress) return kUser;
   return kind_pair;
 }
-
-class OwnedObject {
- public:
-  explicit OwnedObject(EngineObject* object) : object_(object) {}
-  ~OwnedObject() { CloseObject(object_); }
-  OwnedObject(const OwnedObject&) = delete;
-  OwnedObject& operator=(const OwnedObject&) = delete;
-  EngineObject* get() const { return object_; }
-
- private:
-  EngineObject* object_;
-};
 
 // The DBP of the post office the directory cursor's entry is reached
 // through, 0 for a local user.

@@ -8,9 +8,6 @@
 namespace po {
 namespace {
 
-// Records lie past the 128-byte file header.
-constexpr DBP kFirstRecordPlace = 128;
-
 unsigned char UpperAscii(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
@@ -43,7 +40,7 @@ bool TitleSortsBefore(std::string_view existing, std::string_view title) {
 bool IsChainHead(DBP back) { return ShapeOfHead(back) != nullptr; }
 
 bool TitledChain::IsRecordPlace(TitledFile& file, DBP id) {
-  return id >= kFirstRecordPlace && id % 2 == 0 && file.Holds(id, TitledRecord::kUsedSize);
+  return file.IsRecordPlace(id, TitledRecord::kUsedSize);
 }
 
 TitledRecord TitledChain::Read(TitledFile& file, DBP id) {
@@ -63,7 +60,7 @@ std::string TitledChain::Title(TitledFile& file, const TitledRecord& record) {
 
 DBP TitledChain::MainRecord(TitledFile& file) {
   const DBP main = file.ReadLong(titled_chain::kMainRecordField);
-  if (main < kFirstRecordPlace || !file.Holds(main, titled_chain::kUnreadTotal + 4)) file.Damaged();
+  if (main < TitledFile::kFirstRecordPlace || !file.Holds(main, titled_chain::kUnreadTotal + 4)) file.Damaged();
   return main;
 }
 

@@ -17,6 +17,10 @@ bool TitledFile::Holds(DBP at, std::size_t n) {
   return end <= known_end_;
 }
 
+bool TitledFile::IsRecordPlace(DBP id, std::size_t size) {
+  return id >= kFirstRecordPlace && id % 2 == 0 && Holds(id, size);
+}
+
 std::uint32_t TitledFile::WalkBound(std::size_t spacing) {
   known_end_ = ReadEndPointer(false);
   return known_end_ / static_cast<std::uint32_t>(spacing) + 1;

@@ -25,6 +25,9 @@ class Session;
 
 class TitledFile {
  public:
+  // Records lie past the 128-byte file header.
+  static constexpr DBP kFirstRecordPlace = 128;
+
   explicit TitledFile(Session* session) : session_(session) {}
   virtual ~TitledFile() = default;
   TitledFile(const TitledFile&) = delete;
@@ -66,6 +69,9 @@ class TitledFile {
   // True when `n` bytes at `at` lie below the file's end pointer, outside
   // the key page and before the page check of their page.
   bool Holds(DBP at, std::size_t n);
+  // True when `id` may be a stored record of `size` bytes: past the file
+  // header, even, and held by the file.
+  bool IsRecordPlace(DBP id, std::size_t size);
   // The most records of `spacing` bytes the file holds below its end
   // pointer: the bound of every walk along a chain.
   std::uint32_t WalkBound(std::size_t spacing);

@@ -1,5 +1,6 @@
 // The log-in prompts on a real terminal: the password is echoed masked.
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -33,6 +34,16 @@ class TerminalLoginTest : public ToolTest {
     };
   }
 
+  // Waits until `prompt` shows and the tool has taken the keyboard (the
+  // terminal no longer echoes). Keys typed before that would meet the
+  // terminal's own line mode: echoed as typed, the password too, and the
+  // Enter key turned into a line feed that the field editor does not take.
+  static bool WaitForField(PtyTerminal& terminal, const std::string& prompt) {
+    return terminal.WaitUntil([&terminal, &prompt] {
+      return Screen(terminal).find(prompt) != std::string::npos && (terminal.Settings().c_lflag & ECHO) == 0;
+    });
+  }
+
   // The screen's rows from the first to the last written, one per line.
   static std::string Screen(PtyTerminal& terminal) {
     std::string text;
@@ -44,9 +55,9 @@ class TerminalLoginTest : public ToolTest {
 TEST_F(TerminalLoginTest, PromptsForNameAndMaskedPassword) {
   PO_BUILD_OR_SKIP(DemoDirectory());
   PtyTerminal terminal(Exec({DirectoryOption()}));
-  ASSERT_TRUE(terminal.WaitForText("user name: ")) << Screen(terminal);
+  ASSERT_TRUE(WaitForField(terminal, "user name: ")) << Screen(terminal);
   terminal.Send("Garcia, Elena\r");
-  ASSERT_TRUE(terminal.WaitForText("user password: ")) << Screen(terminal);
+  ASSERT_TRUE(WaitForField(terminal, "user password: ")) << Screen(terminal);
   terminal.Send("maple\r");
   ASSERT_TRUE(terminal.WaitForText("SHOWBOOK process successful.")) << Screen(terminal);
   EXPECT_EQ(terminal.Finish(), 0);

@@ -7,13 +7,11 @@
 #include <memory>
 
 #include "engine/flat_api.h"
+#include "engine/owned_object.h"
 
 namespace po {
 
-struct CloseObjectDeleter {
-  void operator()(EngineObject* object) const { CloseObject(object); }
-};
-using ObjectHandle = std::unique_ptr<EngineObject, CloseObjectDeleter>;
+using ObjectHandle = OwnedObject;
 
 struct DeleteSessionDeleter {
   void operator()(Session* session) const { DeleteSession(session); }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/login_state.h"
 #include "engine/root_key.h"
 #include "tools/common/ascii_case.h"
 #include "tools/common/password_wipe.h"
@@ -23,10 +24,9 @@ void PrintBanner(const ToolSpec& spec) {
 // office's (surrounding blanks, say) must not slip past the comparison.
 bool LoggedInAsPostOffice(Session* session, const std::string& user_name) {
   constexpr std::size_t kPostOfficeNameCapacity = 127;
-  constexpr int kPostOfficeLogin = 3;
   char name[kPostOfficeNameCapacity + 1] = {};
   GetPostOfficeName(session, name, kPostOfficeNameCapacity);
-  return EqualIgnoringAsciiCase(name, user_name) || GetLoginState(session) == kPostOfficeLogin;
+  return EqualIgnoringAsciiCase(name, user_name) || GetLoginState(session) == login_state::kPostOffice;
 }
 
 void TearDown(const ToolSpec& spec, SessionHandle session) {
