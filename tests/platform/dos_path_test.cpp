@@ -37,6 +37,11 @@ TEST(ResolveCaseBlind, MatchesEveryComponentIgnoringCase) {
   // A file that does not exist keeps the name as given, in the matched directory.
   EXPECT_EQ(ResolveCaseBlind(dir.path() + "/TWDATA/msgvault"), dir.path() + "/TwData/msgvault");
   EXPECT_EQ(ResolveCaseBlind(dir.path() + "/none/msgvault"), dir.path() + "/none/msgvault");
+  // Doubled and trailing separators, and the "." and ".." components.
+  EXPECT_EQ(ResolveCaseBlind(dir.path() + "//twdata/"), dir.path() + "/TwData/");
+  EXPECT_EQ(ResolveCaseBlind(dir.path() + "/twdata/./../TWDATA/dirVault"),
+            dir.path() + "/TwData/./../TwData/DIRVAULT");
+  EXPECT_EQ(ResolveCaseBlind(dir.path() + "/NONE/Twdata/x/"), dir.path() + "/NONE/Twdata/x/");
 }
 
 TEST(PosixEnv, CreateFindsAFileOfAnotherCase) {
