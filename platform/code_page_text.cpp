@@ -78,6 +78,14 @@ void AppendUtf8(std::string* out, char32_t c) {
   }
 }
 
+// Whether `c`, decoded from `length` bytes, is a character in its shortest
+// form. A longer form would let a '/', a quote or a zero byte through
+// disguised; surrogates and values past U+10FFFF are no characters.
+bool IsShortestForm(char32_t c, int length) {
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  return c >= kSmallest[length] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+}
+
 // Decodes one UTF-8 character at s[*i] and moves *i past it; a broken
 // sequence gives U+FFFD and moves past its first byte only.
 char32_t DecodeUtf8(std::string_view s, std::size_t* i) {
@@ -95,6 +103,10 @@ char32_t DecodeUtf8(std::string_view s, std::size_t* i) {
       return 0xFFFD;
     }
     c = (c << 6) | (b & 0x3F);
+  }
+  if (!IsShortestForm(c, length)) {
+    ++*i;
+    return 0xFFFD;
   }
   *i += length;
   return c;

@@ -22,7 +22,8 @@ std::string DosToUtf8(std::string_view dos_bytes, int code_page);
 
 // UTF-8 back to code page bytes: ASCII passes, every character of the code
 // page (the pictures above included) becomes its byte, anything else
-// (characters the code page lacks, broken UTF-8) becomes '?'.
+// (characters the code page lacks, broken UTF-8 including over-long forms
+// and surrogates) becomes '?', one for each byte of a broken sequence.
 std::string Utf8ToDos(std::string_view utf8, int code_page);
 
 // The length of the UTF-8 sequence that begins with `lead`: 1 for ASCII,

@@ -3,8 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
-#include <vector>
 
 namespace po {
 namespace {
@@ -39,6 +39,12 @@ std::string MatchInDirectory(const std::string& dir, const std::string& componen
   return found;
 }
 
+// `dir` and `name` joined by one '/'; an empty `dir` is the current one.
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
 }  // namespace
 
 std::optional<std::string> MapDosName(const std::string& name, const VariableLookup& lookup) {
@@ -62,38 +68,20 @@ std::optional<std::string> MapDosName(const std::string& name, const VariableLoo
 
 std::string ResolveCaseBlind(const std::string& path) {
   if (path.empty() || Exists(path)) return path;
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    parts.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  std::string result;
-  bool absolute = path[0] == '/';
+  std::string result = path[0] == '/' ? "/" : "";
+  // Once a component is missing, nothing below it can exist either.
   bool matching = true;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    if (i == 0 && absolute) continue;  // the empty piece before the root
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t slash = std::min(path.find('/', start), path.size());
+    std::string part = path.substr(start, slash - start);
+    start = slash + 1;
     if (part.empty()) continue;
-    std::string dir = result.empty() ? (absolute ? "/" : "") : result;
-    std::string piece = part;
-    if (matching && part != "." && part != "..") {
-      std::string candidate = (dir.empty() ? "" : (dir == "/" ? "/" : dir + "/")) + part;
-      if (!Exists(candidate)) {
-        piece = MatchInDirectory(dir.empty() ? "." : dir, part);
-        candidate = (dir.empty() ? "" : (dir == "/" ? "/" : dir + "/")) + piece;
-        if (!Exists(candidate)) matching = false;
-      }
+    if (matching && part != "." && part != ".." && !Exists(JoinPath(result, part))) {
+      part = MatchInDirectory(result.empty() ? "." : result, part);
+      matching = Exists(JoinPath(result, part));
     }
-    if (result.empty()) {
-      result = absolute ? "/" + piece : piece;
-    } else {
-      result += (result == "/" ? "" : "/") + piece;
-    }
+    result = JoinPath(result, part);
   }
-  if (result.empty()) return path;
   if (path.back() == '/' && result.back() != '/') result += '/';
   return result;
 }

@@ -30,8 +30,7 @@ DosError DosErrorFromErrno(int err) {
     case ENOSPC: case EDQUOT: case EFBIG: return kDosDiskFull;
     case EEXIST: return kDosFileExists;
     case EINVAL: return kDosInvalidParameter;
-    case EIO: return kDosGeneralFailure;
-    default: return kDosGeneralFailure;
+    default: return kDosGeneralFailure;  // EIO among them
   }
 }
 
@@ -182,14 +181,13 @@ class PosixEnvImpl final : public Env {
   std::optional<std::uint64_t> DiskFree(const std::string& name) override {
     auto path = HostPath(name.empty() ? std::string(".") : name);
     if (!path) return std::nullopt;
-    std::string probe = *path;
+    std::string probe = path->empty() ? "." : *path;
     struct statvfs vfs;
     // Walk up to the nearest directory that exists.
-    while (statvfs(probe.empty() ? "." : probe.c_str(), &vfs) != 0) {
+    while (statvfs(probe.c_str(), &vfs) != 0) {
+      if (probe == "/" || probe == ".") return std::nullopt;
       size_t slash = probe.find_last_of('/');
-      if (probe.empty()) return std::nullopt;
-      probe.resize(slash == std::string::npos ? 0 : (slash == 0 ? 1 : slash));
-      if (probe == "/" && statvfs("/", &vfs) != 0) return std::nullopt;
+      probe = slash == std::string::npos ? "." : slash == 0 ? "/" : probe.substr(0, slash);
     }
     std::uint64_t bytes = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFull : bytes;

@@ -115,9 +115,15 @@ bool TerminalConsole::ReadLine(std::string* line) {
   }
 }
 
-void TerminalConsole::ReleaseKeyboard() { LeaveRawMode(); }
+void TerminalConsole::ReleaseKeyboard() {
+  LeaveRawMode();
+  keyboard_held_ = false;
+}
 
-void TerminalConsole::TakeKeyboard() { EnterRawMode(in_fd_, screen_fd_); }
+void TerminalConsole::TakeKeyboard() {
+  EnterRawMode(in_fd_, screen_fd_);
+  keyboard_held_ = true;
+}
 
 int TerminalConsole::NextByte(int wait_ms) {
   while (pending_.empty()) {
@@ -160,6 +166,10 @@ bool TerminalConsole::TakeCursorReport(CursorPos* pos) {
 
 CursorPos TerminalConsole::GetCursorPos() {
   FlushProgramOutput();
+  // Without the terminal's report, positions count from wherever the cursor
+  // stood when the console took the keyboard, and SetCursorPos moves
+  // relative to it; a field asking again in its middle gets its own place.
+  bool rebase = !keyboard_held_;
   if (screen_fd_ >= 0 && reports_cursor_) {
     CursorPos pos;
     if (QueryCursor(&pos)) {
@@ -168,10 +178,10 @@ CursorPos TerminalConsole::GetCursorPos() {
     }
     // A terminal that does not answer is not asked again.
     reports_cursor_ = false;
+    rebase = true;
   }
-  // Without the terminal's report, positions count from wherever the cursor
-  // stands now, and SetCursorPos moves relative to it.
-  tracked_ = CursorPos{};
+  if (rebase) tracked_ = CursorPos{};
+  TakeKeyboard();
   return tracked_;
 }
 

@@ -2,9 +2,11 @@
 // The console on a terminal: keys read in raw mode and decoded to BIOS key
 // codes, the screen driven with ANSI sequences. The cursor position comes
 // from the terminal's own report. Should the terminal not answer, positions
-// count from where the cursor stood at the last GetCursorPos and moves are
-// made relative to it, which serves the field editor. Code page bytes are
-// shown as UTF-8 on a UTF-8 locale.
+// count from where the cursor stood at the first GetCursorPos since the
+// console took the keyboard (the program's own text may have moved it while
+// the keyboard was released), and moves are made relative to it, which
+// serves the field editor. Code page bytes are shown as UTF-8 on a UTF-8
+// locale.
 
 #include <cstdint>
 #include <deque>
@@ -63,6 +65,9 @@ class TerminalConsole final : public Console, private ByteSource {
   bool output_is_screen_;
   bool input_ended_ = false;
   bool reports_cursor_ = true;
+  // Between TakeKeyboard and ReleaseKeyboard only the console draws, so a
+  // position tracked without the terminal's report stays valid.
+  bool keyboard_held_ = false;
   std::uint8_t shift_ = 0;
   std::deque<std::uint8_t> pending_;
   CursorPos tracked_;

@@ -143,6 +143,19 @@ TEST(EditLineOnTerminal, TerminalThatDoesNotReportTheCursor) {
   EXPECT_EQ(terminal.screen().cursor(), (CursorPos{2, 0}));
 }
 
+// A masked Backspace reads the cursor in the middle of the field; on such a
+// terminal that must not lose track of where the field is.
+TEST(EditLineOnTerminal, MaskedBackspaceOnATerminalThatDoesNotReportTheCursor) {
+  PtyTerminal terminal(EditOnTerminal({"password: ", 10, 10, true}, "\r\n"));
+  terminal.IgnoreCursorRequests();
+  ASSERT_TRUE(terminal.WaitForText(kMarker));
+  terminal.Send("secret\x7f\x7fZ\r");
+  EXPECT_EQ(terminal.Finish(), 0);
+  EXPECT_EQ(terminal.report(), "6|secrZ");
+  EXPECT_EQ(terminal.screen().Row(1), "password: " + Repeat(kBlock, 5) + std::string(5, ' ') + kMarker);
+  EXPECT_EQ(terminal.screen().cursor(), (CursorPos{2, 0}));
+}
+
 TEST(EditLineOnTerminal, CtrlCRestoresTheTerminal) {
   PtyTerminal terminal(EditOnTerminal({"user password: ", 10, 10, true}));
   ASSERT_TRUE(terminal.WaitForText(kMarker));

@@ -36,6 +36,20 @@ TEST(Utf8ToDos, BackToCodePageBytes) {
   EXPECT_EQ(Utf8ToDos("\xF0\x9F\x98\x80!", 850), "?!");
 }
 
+// Only the shortest form of a character counts: longer forms of '/', of a
+// zero byte or of a quote, UTF-16 surrogates and values past U+10FFFF are
+// broken UTF-8, every byte of them a '?'.
+TEST(Utf8ToDos, RejectsForbiddenForms) {
+  EXPECT_EQ(Utf8ToDos("\xE0\x80\xAF", 437), "???");
+  EXPECT_EQ(Utf8ToDos("a\xE0\x80\x80" "b", 437), "a???b");
+  EXPECT_EQ(Utf8ToDos("\xF0\x80\x80\xA2", 437), "????");
+  EXPECT_EQ(Utf8ToDos("\xED\xA0\x80", 437), "???");
+  EXPECT_EQ(Utf8ToDos("\xF4\x90\x80\x80", 437), "????");
+  // The forms just inside the limits are one character each.
+  EXPECT_EQ(Utf8ToDos("\xE0\xA0\x80|\xED\x9F\xBF|\xF4\x8F\xBF\xBF", 437), "?|?|?");
+  EXPECT_EQ(Utf8ToDos("\xC2\xA0\xE2\x96\x88", 437), "\xFF\xDB");
+}
+
 TEST(Utf8ToDos, EveryCodePageByteComesBack) {
   for (int code_page : {437, 850}) {
     for (int b = 1; b < 256; ++b) {

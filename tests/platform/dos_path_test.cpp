@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/env.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/temp_dir.h"
 
 namespace po {
@@ -37,6 +38,11 @@ TEST(ResolveCaseBlind, MatchesEveryComponentIgnoringCase) {
   // A file that does not exist keeps the name as given, in the matched directory.
   EXPECT_EQ(ResolveCaseBlind(dir.path() + "/TWDATA/msgvault"), dir.path() + "/TwData/msgvault");
   EXPECT_EQ(ResolveCaseBlind(dir.path() + "/none/msgvault"), dir.path() + "/none/msgvault");
+  // Doubled and trailing separators, and the "." and ".." components.
+  EXPECT_EQ(ResolveCaseBlind(dir.path() + "//twdata/"), dir.path() + "/TwData/");
+  EXPECT_EQ(ResolveCaseBlind(dir.path() + "/twdata/./../TWDATA/dirVault"),
+            dir.path() + "/TwData/./../TwData/DIRVAULT");
+  EXPECT_EQ(ResolveCaseBlind(dir.path() + "/NONE/Twdata/x/"), dir.path() + "/NONE/Twdata/x/");
 }
 
 TEST(PosixEnv, CreateFindsAFileOfAnotherCase) {
@@ -52,6 +58,21 @@ TEST(PosixEnv, CreateFindsAFileOfAnotherCase) {
   EXPECT_EQ(dir.ReadFile("DIRVAULT"), "new");
   EXPECT_FALSE(std::filesystem::exists(dir.File("dirvault")) &&
                !std::filesystem::equivalent(dir.File("dirvault"), dir.File("DIRVAULT")));
+}
+
+// A name that does not exist yet asks the nearest directory above it that
+// does; a drive that is not mapped has no free space to tell.
+TEST(PosixEnv, DiskFreeOfNamesThatDoNotExistYet) {
+  test::TempDir dir;
+  Env* env = PosixEnv();
+  for (const std::string& name : {dir.path() + "/new/deeper/file", dir.path() + "/", std::string("nothing/here"),
+                                   std::string("")}) {
+    auto bytes = env->DiskFree(name);
+    ASSERT_TRUE(bytes.has_value()) << name;
+    EXPECT_LE(*bytes, 0xFFFFFFFFull) << name;
+  }
+  test::ScopedVariable unmapped("DOSDRIVE_Y", std::nullopt);
+  EXPECT_EQ(env->DiskFree("Y:\\TWDATA"), std::nullopt);
 }
 
 }  // namespace

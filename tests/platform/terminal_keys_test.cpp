@@ -66,6 +66,7 @@ TEST(TerminalKeyDecoder, SequencesBecomeBiosKeys) {
       {"alt with a letter", "\x1bx", {Scan(keys::kScanOther, kAlt)}},
       {"unknown sequences are skipped", "\x1b[200~a\x1b[?1;2c\x1b[99~b", {Char('a'), Char('b')}},
       {"utf-8 becomes code page bytes", "\xC3\xBC\xE2\x82\xAC", {Char(0x81), Char('?')}},
+      {"an overlong form is no character", "\xE0\x80\xAF", {Char('?')}},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
 }
