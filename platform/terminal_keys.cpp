@@ -155,6 +155,9 @@ std::optional<DecodedKey> TerminalKeyDecoder::DecodeByte(int b) {
   // Ctrl+Backspace; the BIOS gives that as 127 with Ctrl held.
   if (b == 8 || b == 127) return DecodedKey{CharKey(keys::kCtrlBackspace), kShiftCtrl};
   if (b == 0) return DecodedKey{ScanKey(3), kShiftCtrl};  // Ctrl+2, as the BIOS gives it
+  // A line feed is Enter: it is what a line typed ahead, before the field
+  // took the keyboard, arrives as (the terminal turned its CR into LF).
+  if (b == '\n') return DecodedKey{CharKey(keys::kEnter), 0};
   if (b >= 0x80 && utf8_) return DecodeUtf8(b);
   return DecodedKey{CharKey(static_cast<std::uint8_t>(b)), 0};
 }

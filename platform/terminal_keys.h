@@ -2,8 +2,8 @@
 // Turns the bytes a terminal sends into the BIOS key codes the programs
 // expect: escape sequences of cursor and function keys (xterm, VT and Linux
 // console forms, with their Shift, Alt and Ctrl variants), the erase byte as
-// Backspace, the other of 8 and 127 as Ctrl+Backspace, and UTF-8 characters
-// as code page bytes.
+// Backspace, the other of 8 and 127 as Ctrl+Backspace, a line feed as Enter,
+// and UTF-8 characters as code page bytes.
 
 #include <cstdint>
 #include <deque>

@@ -49,6 +49,7 @@ TEST(TerminalKeyDecoder, SequencesBecomeBiosKeys) {
     std::vector<DecodedKey> keys;
   } cases[] = {
       {"plain characters", "a\r\t", {Char('a'), Char(13), Char(9)}},
+      {"a line typed ahead ends with Enter", "ab\n", {Char('a'), Char('b'), Char(13)}},
       {"erase byte and its partner", "\x7f\x08", {Char(8), Char(127, kShiftCtrl)}},
       {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOD",
        {Scan(72), Scan(80), Scan(77), Scan(75), Scan(72), Scan(75)}},
