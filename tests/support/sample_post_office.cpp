@@ -3,7 +3,7 @@
 #include "engine/flat_api.h"
 #include "engine/page_table.h"
 #include "engine/user_pt.h"
-#include "tests/support/directory_writer.h"
+#include "tests/support/po_admin_builder.h"
 
 namespace po::test {
 namespace {
@@ -87,58 +87,17 @@ std::string LogIn(const std::string& directory, const std::string& name, const s
   return "";
 }
 
-// EntryFlags of the directory.
-constexpr std::uint16_t kRemote = 0x0001;
-constexpr std::uint16_t kPostOffice = 0x0002;
-constexpr std::uint16_t kHasLocation = 0x0004;
-constexpr std::uint16_t kThroughHub = 0x0008;
-constexpr std::uint16_t kPathAddress = 0x0010;
-constexpr std::uint16_t kAlias = 0x0040;
-constexpr std::uint16_t kLinkedTo = 0x0080;
-
-// The user number of the entry named `name`, 0 when there is none; entries
-// are numbered from 1 in the order given.
-std::int32_t NumberOf(const std::vector<SampleEntry>& entries, const std::string& name) {
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].name == name) return static_cast<std::int32_t>(i + 1);
+// Adds the entries through the engine's own upkeep, logged in as the post
+// office, as an administrator would; the engine numbers them from 1 in the
+// order given. Empty on success, else which add failed.
+std::string AddEntries(const PostOfficeBuilder& builder, const std::vector<SampleEntry>& entries) {
+  PostOfficeAdmin admin(builder);
+  for (const SampleEntry& entry : entries) {
+    EngineError added = admin.TryAdd(entry.name, entry.kind, entry.comment, entry.address, entry.password);
+    if (added != err::kOk) return Failed("CreateDirectoryEntry of " + entry.name, added);
   }
-  return 0;
-}
-
-// The entry as the directory stores it after the administrator's add: an
-// address that names another entry links to it (a remote name through a
-// post office is reached through that hub; an alias names its target).
-EntrySpec StoredEntry(const std::vector<SampleEntry>& entries, std::size_t index) {
-  const SampleEntry& entry = entries[index];
-  EntrySpec stored;
-  stored.name = entry.name;
-  stored.number = static_cast<std::int32_t>(index + 1);
-  stored.comment = entry.comment;
-  stored.password = entry.password;
-  const std::int32_t linked = NumberOf(entries, entry.address);
-  if (entry.kind != 'L') stored.flags |= kRemote;
-  if (entry.kind == 'P') stored.flags |= kPostOffice;
-  if (!entry.address.empty()) stored.flags |= kHasLocation;
-  if (linked != 0) {
-    stored.linked_number = linked;
-    stored.flags |= entry.kind == 'A' ? kAlias : kThroughHub;
-  } else {
-    stored.address = entry.address;
-    const std::size_t colon = entry.address.find(':');
-    if (entry.kind == 'P' && colon != std::string::npos && colon < entry.address.find(' ')) {
-      stored.flags |= kPathAddress;
-    }
-  }
-  for (const SampleEntry& other : entries) {
-    if (other.address == entry.name) stored.flags |= kLinkedTo;
-  }
-  return stored;
-}
-
-void WriteEntries(const PostOfficeBuilder& builder, const std::vector<SampleEntry>& entries) {
-  DirectoryWriter writer(builder);
-  for (std::size_t i = 0; i < entries.size(); ++i) writer.Add(StoredEntry(entries, i));
-  writer.Write();
+  admin.Finish();
+  return "";
 }
 
 std::string PasswordOf(const SamplePostOfficeSetup& spec, const std::string& name) {
@@ -190,7 +149,7 @@ std::string BuildSamplePostOffice(const std::string& directory, const SamplePost
                                   const std::string& root_key_file) {
   PostOfficeBuilder builder(directory, spec.office);
   builder.Build();
-  WriteEntries(builder, spec.entries);
+  if (std::string failure = AddEntries(builder, spec.entries); !failure.empty()) return failure;
   if (!root_key_file.empty()) WriteKeyRecordFile(root_key_file, spec.office.root_key);
 
   {

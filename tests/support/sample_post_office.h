@@ -1,9 +1,8 @@
 #pragma once
 // A post office with content, for the tools' tests, their benchmark and the
-// demonstration run: the blank post office of PostOfficeBuilder, its
-// directory written by the DirectoryWriter, then public mailing lists and
-// users' private mailing lists added through the engine's own calls, as the
-// administrator and the users would.
+// demonstration run: the blank post office of PostOfficeBuilder, then its
+// directory, public mailing lists and users' private mailing lists added
+// through the engine's own calls, as the administrator and the users would.
 
 #include <string>
 #include <vector>
