@@ -210,9 +210,9 @@ bool EngineObject::ChainedRecordShape(ObjectKind kind, std::uint32_t* size, std:
 }
 
 bool EngineObject::RecordFits(std::uint32_t id, std::uint32_t size) {
-  if (id & 1) return false;
-  std::uint64_t end = static_cast<std::uint64_t>(id) + size;
-  if (end == 0) return false;
+  // Id 0 is "none", never a record, whatever a back link may hold.
+  if (id == 0 || (id & 1) || !file_->CanHoldRecord(id, size)) return false;
+  const std::uint64_t end = static_cast<std::uint64_t>(id) + size;
   if (end < cached_length_) return true;
   cached_length_ = file_->CurrentLength();
   return end < cached_length_;

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "engine/crypt.h"
+#include "engine/db_page.h"
 #include "engine/dbp.h"
 #include "engine/log.h"
 #include "engine/page_cache.h"
@@ -101,6 +102,7 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
 
   // RecordFile
   std::uint32_t CurrentLength() override { return IsOpen() ? Length() : 0; }
+  bool CanHoldRecord(DBP id, std::uint32_t size) override { return DbPage::FitsInPage(id, size); }
   bool HasChanged() override { return File::HasChanged(); }
 
   Session* session() const { return owner(); }
