@@ -23,6 +23,7 @@ PageTable::PageTable(Session* session, std::int32_t file_number, const std::stri
 
 PageTable::~PageTable() {
   AbandonUpdate();
+  FreeSlots();
   if (session() != nullptr) session()->Unlist(this);
 }
 
@@ -217,7 +218,22 @@ bool PageTable::SlotIsStale(const Slot& slot) const {
   return cache_ == nullptr || !cache_->descriptor(slot.index).Holds(file_number_, slot.page);
 }
 
-void PageTable::FreeSlots() { slots_.fill(Slot{}); }
+void PageTable::FreeSlots() noexcept {
+  // The buffers go back to the cache (still holding their pages, for a
+  // later mapping to reuse). A changed page can only be left here by an
+  // update that was never ended: it is forgotten, never written.
+  for (Slot& slot : slots_) {
+    if (slot.index >= 0 && !SlotIsStale(slot)) {
+      PageDescriptor& descriptor = cache_->descriptor(slot.index);
+      if (descriptor.dirty != 0) {
+        descriptor.Clear();
+      } else {
+        descriptor.in_use = 0;
+      }
+    }
+    slot = Slot{};
+  }
+}
 
 std::uint8_t* PageTable::SlotBuffer(int slot) { return Cache().buffer(slots_[slot].index); }
 

@@ -45,8 +45,8 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   // The same with another key source (a mailbox file takes dirvault's
   // context); null makes a plain file.
   PageTable(Session* session, std::int32_t file_number, const std::string& name, const FileCipher* key_source);
-  // Forgets an update that is still open (its changes are not written)
-  // and closes the handle. Writes nothing.
+  // Forgets an update that is still open (its changes are not written),
+  // gives its cache buffers back and closes the handle. Writes nothing.
   ~PageTable() override;
 
   // Opens the file, maps page 0 and turns the page check on when the
@@ -135,7 +135,8 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   void WriteBack(int slot, bool free_slot);
   void WritePageVerified(std::int32_t page, std::uint8_t* buffer);
   bool SlotIsStale(const Slot& slot) const;
-  void FreeSlots();
+  // Frees the eight slots and gives their buffers back to the cache.
+  void FreeSlots() noexcept;
   std::uint8_t* SlotBuffer(int slot);
   void Stamp(int slot);
 

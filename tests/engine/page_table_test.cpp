@@ -8,6 +8,7 @@
 
 #include "engine/engine_profile.h"
 #include "engine/log.h"
+#include "engine/root_key.h"
 #include "engine/user_pt.h"
 #include "tests/support/async_child.h"
 #include "tests/support/forwarding_env.h"
@@ -401,6 +402,29 @@ TEST_F(PageTableTest, ChangesOfAnUpdateSurviveReadsPastTheEndAndPageDrops) {
   auto check = OpenedSession();
   EXPECT_EQ(check->post_office_table()->ReadLong(At(3)), 3333u);
   EXPECT_EQ(check->post_office_table()->ReadLong(kPages * kPageSize + 8), 2424u);
+}
+
+// A table that is deleted without Close, or opened again, gives its cache
+// buffers back: the session's 32 buffers are not used up by tables gone.
+TEST_F(PageTableTest, TablesGoneOrReopenedLeaveNoBufferInUse) {
+  auto s = OpenedSession();
+  const auto in_use = [&] {
+    int n = 0;
+    for (int i = 0; i < s->page_cache()->size(); ++i) n += s->page_cache()->descriptor(i).in_use;
+    return n;
+  };
+  const int before = in_use();
+  const std::string name = dir_.File("dirvault");
+  for (int round = 0; round < 6; ++round) {
+    UserPT other(s.get(), 100 + round, name, &RootKeySource());
+    other.set_log(s->log());
+    ASSERT_TRUE(other.Open(kOpenReadOnly));
+    for (int p = 2; p <= 8; ++p) EXPECT_EQ(other.ReadLong(At(p)), ValueOf(p));
+    ASSERT_TRUE(other.Open(kOpenReadOnly));
+    for (int p = 9; p <= 15; ++p) EXPECT_EQ(other.ReadLong(At(p)), ValueOf(p));
+  }
+  EXPECT_EQ(in_use(), before);
+  EXPECT_EQ(FatalCode([&] { EXPECT_EQ(s->post_office_table()->ReadLong(At(20)), ValueOf(20)); }), err::kOk);
 }
 
 TEST_F(PageTableTest, NewFileGetsItsKeyHeaderAndGrowsFromPageTwo) {
