@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <functional>
+#include <utility>
 
 #include "engine/engine_profile.h"
 #include "engine/log.h"
@@ -45,15 +45,19 @@ class DamagingEnv : public test::ForwardingEnv {
   int times_ = 0;
 };
 
-// Counts lock calls; waits are real.
+// Counts lock calls; waits are real. `on_refused` runs once, when a lock
+// is first refused.
 class LockCountingEnv : public test::ForwardingEnv {
  public:
   using ForwardingEnv::ForwardingEnv;
   DosError Lock(FileHandle h, std::uint32_t offset, std::uint32_t length) override {
     ++locks;
-    return base()->Lock(h, offset, length);
+    const DosError e = base()->Lock(h, offset, length);
+    if (e != kDosOk && on_refused) std::exchange(on_refused, nullptr)();
+    return e;
   }
   int locks = 0;
+  std::function<void()> on_refused;
 };
 
 struct IoHookCall {
@@ -192,19 +196,23 @@ TEST_F(PageTableTest, UpdateWaitsForAnotherProcesssLockAndStartsFromItsChanges) 
   auto s = OpenedSession();
   UserPT& d = *s->post_office_table();
 
+  // The other process keeps its update open until this one's lock has
+  // been refused, however slowly either of them runs.
   test::AsyncChild holder([&](test::ChildLink& link) {
     auto other = OpenedSession();
     UserPT& o = *other->post_office_table();
     o.BeginUpdate();
     o.WriteLong(At(5), 555);
     link.Signal();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!link.Await()) return 1;
     o.EndUpdate();
     return 0;
   });
   ASSERT_TRUE(holder.Await());
   counting.locks = 0;
+  counting.on_refused = [&] { holder.Signal(); };
   d.BeginUpdate();
+  if (counting.on_refused) std::exchange(counting.on_refused, nullptr)();  // never refused: let it end
   EXPECT_GT(counting.locks, 1);
   EXPECT_EQ(d.ReadLong(At(5)), 555u);
   d.WriteLong(At(5), 666);
