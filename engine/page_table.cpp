@@ -72,12 +72,6 @@ bool PageTable::Close() {
   return File::Close();
 }
 
-bool PageTable::ReopenFile(std::uint16_t mode) {
-  if (!IsOpen()) return Crypt::Open(mode);
-  File::Close();
-  return File::Open(mode);
-}
-
 const std::uint8_t* PageTable::GetRecordForRead(DBP dbp, std::size_t size) {
   const std::uint32_t page = DbPage::PageOf(dbp);
   if (page == DbPage::kKeyPage || DbPage::OffsetIn(dbp) + size > DbPage::kSize) {

@@ -61,9 +61,6 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   // Writes back and frees the mapped pages, drops the file's pages, ends a
   // forgotten update and closes the handle.
   bool Close() override;
-  // Closes and opens the handle again with `mode`, keeping the cipher
-  // context and the cached pages; opens the file when it is closed.
-  bool ReopenFile(std::uint16_t mode);
 
   // The byte at `dbp` in the cache. `size` bytes from there must lie in
   // the same page (fatal -27 otherwise).
