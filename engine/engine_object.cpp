@@ -6,16 +6,15 @@
 #include "engine/engine_error.h"
 #include "engine/record_file.h"
 #include "engine/session.h"
+#include "engine/text_helpers.h"
 
 namespace po {
 namespace {
 
 bool EqualIgnoringAsciiCase(const char* a, const char* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    const unsigned char x = AsciiUpper(static_cast<unsigned char>(a[i]));
+    const unsigned char y = AsciiUpper(static_cast<unsigned char>(b[i]));
     if (x != y) return false;
     if (x == 0) return true;
   }
