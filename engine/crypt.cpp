@@ -139,11 +139,16 @@ bool Crypt::MatchStoredPassword(const std::uint8_t* stored, std::size_t stored_l
   return po::MatchStoredPassword(stored, stored_length, candidate, cipher_);
 }
 
-void Crypt::Reopen(std::uint16_t mode) {
+bool Crypt::ReopenFile(std::uint16_t mode) {
+  if (!IsOpen()) return Crypt::Open(mode);
   // File::Close, not the virtual Close: a paged file's Close would write
   // back and drop its pages in the middle of an update.
   File::Close();
-  if (!File::Open(mode)) Session::Fail(owner(), err::kCantOpenDatabase);
+  return File::Open(mode);
+}
+
+void Crypt::Reopen(std::uint16_t mode) {
+  if (!ReopenFile(mode)) Session::Fail(owner(), err::kCantOpenDatabase);
 }
 
 bool Crypt::LockForUpdate(std::uint32_t offset) {

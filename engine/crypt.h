@@ -86,6 +86,11 @@ class Crypt : public File {
   bool MatchStoredPassword(const std::uint8_t* stored, std::size_t stored_length,
                            std::string_view candidate) const;
 
+  // Closes and opens the handle again with `mode`, keeping the cipher
+  // context (and, in a derived class, what it holds: cached pages, held
+  // bytes); opens the file (Crypt::Open) when it is closed. True on success.
+  bool ReopenFile(std::uint16_t mode);
+
   // The bracket of a database change: locks (unlocks) the 512 bytes at
   // `offset`. In a session whose post office is read-only the file is
   // reopened read-write before the lock and read-only after the unlock; a
@@ -99,7 +104,7 @@ class Crypt : public File {
   void set_key_source(const FileCipher* source) { key_source_ = source; }
 
  private:
-  // Closes and opens the handle again with `mode`, keeping the context.
+  // ReopenFile of the open file; fatal -15 when it fails.
   void Reopen(std::uint16_t mode);
 
   FileCipher cipher_;

@@ -15,14 +15,23 @@ constexpr std::array<int, 12> kDaysBeforeMonth = {0, 31, 59, 90, 120, 151, 181, 
 
 int StoredYearByte(int year) { return year < 2000 ? year - 1900 : year - 2000; }
 
-DateStamp Today() {
-  const LocalTime now = CurrentEnv()->Now();
-  return DateStamp::FromParts(now.day, now.month, StoredYearByte(now.year));
+namespace {
+
+DateStamp DateOf(const LocalTime& clock) {
+  return DateStamp::FromParts(clock.day, clock.month, StoredYearByte(clock.year));
 }
 
-TimeStamp Now() {
-  const LocalTime now = CurrentEnv()->Now();
-  return TimeStamp::FromParts(now.hour, now.minute, now.second);
+TimeStamp TimeOf(const LocalTime& clock) { return TimeStamp::FromParts(clock.hour, clock.minute, clock.second); }
+
+}  // namespace
+
+DateStamp Today() { return DateOf(CurrentEnv()->Now()); }
+
+TimeStamp Now() { return TimeOf(CurrentEnv()->Now()); }
+
+DateTimeNow TodayAndNow() {
+  const LocalTime clock = CurrentEnv()->Now();
+  return {DateOf(clock), TimeOf(clock)};
 }
 
 std::int32_t DayNumber(const DateStamp& date) {

@@ -70,6 +70,13 @@ int StoredYearByte(int year);
 // dropped).
 DateStamp Today();
 TimeStamp Now();
+// Both from one reading of the clock, for a date and the time that goes
+// with it (Today and Now, read one after the other, may straddle midnight).
+struct DateTimeNow {
+  DateStamp date;
+  TimeStamp time;
+};
+DateTimeNow TodayAndNow();
 
 // Days from 1 January 1978 (day 0). Every fourth year counts as a leap year;
 // the two-digit years span 1978 to 2077. A month outside 1-12 (a damaged

@@ -6,16 +6,15 @@
 #include "engine/engine_error.h"
 #include "engine/record_file.h"
 #include "engine/session.h"
+#include "engine/text_helpers.h"
 
 namespace po {
 namespace {
 
 bool EqualIgnoringAsciiCase(const char* a, const char* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    const unsigned char x = AsciiUpper(static_cast<unsigned char>(a[i]));
+    const unsigned char y = AsciiUpper(static_cast<unsigned char>(b[i]));
     if (x != y) return false;
     if (x == 0) return true;
   }
@@ -210,9 +209,9 @@ bool EngineObject::ChainedRecordShape(ObjectKind kind, std::uint32_t* size, std:
 }
 
 bool EngineObject::RecordFits(std::uint32_t id, std::uint32_t size) {
-  if (id & 1) return false;
-  std::uint64_t end = static_cast<std::uint64_t>(id) + size;
-  if (end == 0) return false;
+  // Id 0 is "none", never a record, whatever a back link may hold.
+  if (id == 0 || (id & 1) || !file_->CanHoldRecord(id, size)) return false;
+  const std::uint64_t end = static_cast<std::uint64_t>(id) + size;
   if (end < cached_length_) return true;
   cached_length_ = file_->CurrentLength();
   return end < cached_length_;

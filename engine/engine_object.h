@@ -70,8 +70,9 @@ class EngineObject : public Root {
   // Fixed record size and back-link offset of the chained record kinds;
   // false for the other kinds.
   static bool ChainedRecordShape(ObjectKind kind, std::uint32_t* size, std::uint32_t* back_link);
-  // True when a record of `size` bytes at `id` lies inside the file,
-  // re-reading the file's length once when it seems not to.
+  // True when a record of `size` bytes may lie at `id` (not 0, even, a
+  // place the file's layout allows) and lies inside the file, re-reading
+  // the file's length once when it seems not to.
   bool RecordFits(std::uint32_t id, std::uint32_t size);
 
   std::uint32_t tag_ = 0;

@@ -44,7 +44,8 @@ Log::~Log() { file_.Close(); }
 void Log::SetUser(const std::string& name) { user_ = name; }
 
 std::string Log::Line(const std::string& text) const {
-  return FormatDateTime(Today(), Now()) + " " + user_ + ", " + client_name_ + ", " + text;
+  const DateTimeNow now = TodayAndNow();
+  return FormatDateTime(now.date, now.time) + " " + user_ + ", " + client_name_ + ", " + text;
 }
 
 void Log::Write(const std::string& text) {

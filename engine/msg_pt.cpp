@@ -120,12 +120,6 @@ bool MsgPT::ReadKeyHeader() {
   return true;
 }
 
-bool MsgPT::ReopenFile(std::uint16_t mode) {
-  if (!IsOpen()) return Crypt::Open(mode);
-  File::Close();
-  return File::Open(mode);
-}
-
 void MsgPT::DiscardPendingChanges() noexcept { held_ = 0; }
 
 }  // namespace po

@@ -55,9 +55,6 @@ class MsgPT final : public Crypt, protected PendingChanges {
   // msgvault has no key header: the key derived from the source is used
   // with the cipher kind 2.
   bool ReadKeyHeader() override;
-  // Closes and opens the handle again with `mode`, keeping the cipher
-  // context; opens the file (Crypt::Open) when it is closed.
-  bool ReopenFile(std::uint16_t mode);
 
   std::uint32_t held() const { return held_; }
   bool read_block_valid() const { return read_block_valid_; }

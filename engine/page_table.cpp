@@ -23,6 +23,7 @@ PageTable::PageTable(Session* session, std::int32_t file_number, const std::stri
 
 PageTable::~PageTable() {
   AbandonUpdate();
+  FreeSlots();
   if (session() != nullptr) session()->Unlist(this);
 }
 
@@ -69,12 +70,6 @@ bool PageTable::Close() {
     if (lock_state_ != 0) EndUpdate();
   }
   return File::Close();
-}
-
-bool PageTable::ReopenFile(std::uint16_t mode) {
-  if (!IsOpen()) return Crypt::Open(mode);
-  File::Close();
-  return File::Open(mode);
 }
 
 const std::uint8_t* PageTable::GetRecordForRead(DBP dbp, std::size_t size) {
@@ -217,7 +212,22 @@ bool PageTable::SlotIsStale(const Slot& slot) const {
   return cache_ == nullptr || !cache_->descriptor(slot.index).Holds(file_number_, slot.page);
 }
 
-void PageTable::FreeSlots() { slots_.fill(Slot{}); }
+void PageTable::FreeSlots() noexcept {
+  // The buffers go back to the cache (still holding their pages, for a
+  // later mapping to reuse). A changed page can only be left here by an
+  // update that was never ended: it is forgotten, never written.
+  for (Slot& slot : slots_) {
+    if (slot.index >= 0 && !SlotIsStale(slot)) {
+      PageDescriptor& descriptor = cache_->descriptor(slot.index);
+      if (descriptor.dirty != 0) {
+        descriptor.Clear();
+      } else {
+        descriptor.in_use = 0;
+      }
+    }
+    slot = Slot{};
+  }
+}
 
 std::uint8_t* PageTable::SlotBuffer(int slot) { return Cache().buffer(slots_[slot].index); }
 

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "engine/crypt.h"
+#include "engine/db_page.h"
 #include "engine/dbp.h"
 #include "engine/log.h"
 #include "engine/page_cache.h"
@@ -44,8 +45,8 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   // The same with another key source (a mailbox file takes dirvault's
   // context); null makes a plain file.
   PageTable(Session* session, std::int32_t file_number, const std::string& name, const FileCipher* key_source);
-  // Forgets an update that is still open (its changes are not written)
-  // and closes the handle. Writes nothing.
+  // Forgets an update that is still open (its changes are not written),
+  // gives its cache buffers back and closes the handle. Writes nothing.
   ~PageTable() override;
 
   // Opens the file, maps page 0 and turns the page check on when the
@@ -60,9 +61,6 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   // Writes back and frees the mapped pages, drops the file's pages, ends a
   // forgotten update and closes the handle.
   bool Close() override;
-  // Closes and opens the handle again with `mode`, keeping the cipher
-  // context and the cached pages; opens the file when it is closed.
-  bool ReopenFile(std::uint16_t mode);
 
   // The byte at `dbp` in the cache. `size` bytes from there must lie in
   // the same page (fatal -27 otherwise).
@@ -101,6 +99,7 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
 
   // RecordFile
   std::uint32_t CurrentLength() override { return IsOpen() ? Length() : 0; }
+  bool CanHoldRecord(DBP id, std::uint32_t size) override { return DbPage::FitsInPage(id, size); }
   bool HasChanged() override { return File::HasChanged(); }
 
   Session* session() const { return owner(); }
@@ -133,7 +132,8 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   void WriteBack(int slot, bool free_slot);
   void WritePageVerified(std::int32_t page, std::uint8_t* buffer);
   bool SlotIsStale(const Slot& slot) const;
-  void FreeSlots();
+  // Frees the eight slots and gives their buffers back to the cache.
+  void FreeSlots() noexcept;
   std::uint8_t* SlotBuffer(int slot);
   void Stamp(int slot);
 

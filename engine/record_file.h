@@ -15,6 +15,10 @@ class RecordFile {
   virtual ~RecordFile() = default;
   // The file's length as it is on disk now.
   virtual std::uint32_t CurrentLength() = 0;
+  // True when the file's layout lets a record of `size` bytes lie at `id`
+  // (a paged file: inside one page, outside the key page). Ids that fail
+  // it are never read.
+  virtual bool CanHoldRecord(DBP /*id*/, std::uint32_t /*size*/) { return true; }
   // The 32-bit little-endian value stored at `id`.
   virtual std::uint32_t ReadLong(DBP id) = 0;
   // True when the file's modification time changed since it was last noted

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/random_bytes.h"
+#include "engine/text_helpers.h"
 
 namespace po {
 namespace {
@@ -14,9 +15,7 @@ bool g_password_used = false;
 std::size_t UpperCaseText(StoredPassword& buffer) {
   buffer[kStoredPasswordSize - 1] = 0;
   std::size_t at = 0;
-  for (; buffer[at] != 0; ++at) {
-    if (buffer[at] >= 'a' && buffer[at] <= 'z') buffer[at] = static_cast<std::uint8_t>(buffer[at] - 'a' + 'A');
-  }
+  for (; buffer[at] != 0; ++at) buffer[at] = AsciiUpper(buffer[at]);
   return at;
 }
 

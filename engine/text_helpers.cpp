@@ -8,11 +8,9 @@
 namespace po {
 namespace {
 
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool MatchesAt(const char* text, const char* pattern) {
   for (; *pattern != '\0'; ++text, ++pattern) {
-    if (FoldCase(*text) != FoldCase(*pattern)) return false;  // also stops at text's end
+    if (AsciiUpper(*text) != AsciiUpper(*pattern)) return false;  // also stops at text's end
   }
   return true;
 }
@@ -65,7 +63,7 @@ char* FindText(char* text, const char* pattern) {
 }
 
 void UpperCaseInPlace(char* text) {
-  for (; *text != '\0'; ++text) *text = FoldCase(*text);
+  for (; *text != '\0'; ++text) *text = AsciiUpper(*text);
 }
 
 bool NormalizeUserName(char* name, std::size_t capacity) {

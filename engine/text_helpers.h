@@ -8,6 +8,13 @@
 
 namespace po {
 
+// The letter a-z as A-Z; every other byte (those above 127 included) as
+// it is. The one case folding of names, titles and passwords.
+constexpr unsigned char AsciiUpper(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+constexpr char AsciiUpper(char c) { return static_cast<char>(AsciiUpper(static_cast<unsigned char>(c))); }
+
 // Remove the leading run, the trailing run, or both runs of `c`.
 void TrimLeading(char* text, char c);
 void TrimTrailing(char* text, char c);

@@ -10,6 +10,7 @@
 #include "engine/record_file.h"
 #include "engine/session.h"
 #include "tests/support/list_object.h"
+#include "tests/support/post_office_fixture.h"
 
 namespace po {
 namespace {
@@ -154,6 +155,37 @@ TEST_F(EngineObjectTest, IsValidIdChecksShapeAndChainLinks) {
   EXPECT_EQ(items.IsValidId(0), 0);
   items.UseFile(nullptr, kind::kReceipts);
   EXPECT_EQ(items.IsValidId(1), 0);
+}
+
+TEST_F(EngineObjectTest, IsValidIdNeverTakesIdZero) {
+  // Header field 34 holds a link whose target's first long is 0: read as a
+  // back link, it would "name" id 0.
+  MemoryFile file;
+  file.length = 1024;
+  file.longs[34] = 100;
+  ListObject dir(&session_, {"a"});
+  dir.UseFile(&file, kind::kDirectory);
+  EXPECT_EQ(dir.IsValidId(0), 0);
+}
+
+// Ids given by a caller are checked against the layout of a real paged
+// file: the key page and records across a page end hold no record, and
+// asking about them is an answer of 0, not a fatal error.
+class EngineObjectOnDiskTest : public test::PostOfficeTest {};
+
+TEST_F(EngineObjectOnDiskTest, IsValidIdRefusesIdsNoRecordCanHave) {
+  Build();
+  auto session = OpenedSession();
+  session->set_login_state(1);
+  ListObject dir(session.get(), {"a"});
+  dir.UseFile(session->PostOfficeFile(), kind::kDirectory);
+  for (std::uint32_t id : {0u, 500u, 512u, 600u, 1000u, 1500u}) {
+    int valid = -1;
+    EXPECT_EQ(test::FatalCode([&] { valid = dir.IsValidId(id); }), err::kOk) << id;
+    EXPECT_EQ(valid, 0) << id;
+  }
+  session->set_login_state(0);
+  session->ClosePostOffice();
 }
 
 TEST_F(EngineObjectTest, RefreshDropsPagesOnlyWhenTheFileChanged) {

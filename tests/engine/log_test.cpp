@@ -7,6 +7,7 @@
 #include "engine/session.h"
 #include "platform/fault_env.h"
 #include "tests/support/fatal_code.h"
+#include "tests/support/forwarding_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace po {
@@ -65,6 +66,28 @@ TEST_F(LogTest, NoonIsPmAndMidnightIsTwelveAm) {
   faults_.PinClock(LocalTime{.year = 1998, .month = 7, .day = 7, .hour = 12, .minute = 0});
   Log log(&session_, "", "");
   EXPECT_EQ(log.Line("x"), "7/7/98 12:00PM , , x");
+}
+
+// A clock that passes midnight after its first reading.
+class MidnightEnv : public test::ForwardingEnv {
+ public:
+  using ForwardingEnv::ForwardingEnv;
+  LocalTime Now() override {
+    if (readings_++ == 0) {
+      return LocalTime{.year = 1998, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59, .hundredths = 99};
+    }
+    return LocalTime{.year = 1999, .month = 1, .day = 1};
+  }
+
+ private:
+  int readings_ = 0;
+};
+
+TEST_F(LogTest, DateAndTimeComeFromOneReadingOfTheClock) {
+  MidnightEnv midnight(&faults_);
+  ScopedEnv use(&midnight);
+  Log log(&session_, "", "");
+  EXPECT_EQ(log.Line("x"), "12/31/98 11:59PM , , x");
 }
 
 TEST(IoProblemTextTest, HasTheEngineProfilesLineForms) {

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <functional>
+#include <utility>
 
 #include "engine/engine_profile.h"
 #include "engine/log.h"
+#include "engine/root_key.h"
 #include "engine/user_pt.h"
 #include "tests/support/async_child.h"
 #include "tests/support/forwarding_env.h"
@@ -44,15 +45,19 @@ class DamagingEnv : public test::ForwardingEnv {
   int times_ = 0;
 };
 
-// Counts lock calls; waits are real.
+// Counts lock calls; waits are real. `on_refused` runs once, when a lock
+// is first refused.
 class LockCountingEnv : public test::ForwardingEnv {
  public:
   using ForwardingEnv::ForwardingEnv;
   DosError Lock(FileHandle h, std::uint32_t offset, std::uint32_t length) override {
     ++locks;
-    return base()->Lock(h, offset, length);
+    const DosError e = base()->Lock(h, offset, length);
+    if (e != kDosOk && on_refused) std::exchange(on_refused, nullptr)();
+    return e;
   }
   int locks = 0;
+  std::function<void()> on_refused;
 };
 
 struct IoHookCall {
@@ -191,19 +196,23 @@ TEST_F(PageTableTest, UpdateWaitsForAnotherProcesssLockAndStartsFromItsChanges) 
   auto s = OpenedSession();
   UserPT& d = *s->post_office_table();
 
+  // The other process keeps its update open until this one's lock has
+  // been refused, however slowly either of them runs.
   test::AsyncChild holder([&](test::ChildLink& link) {
     auto other = OpenedSession();
     UserPT& o = *other->post_office_table();
     o.BeginUpdate();
     o.WriteLong(At(5), 555);
     link.Signal();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!link.Await()) return 1;
     o.EndUpdate();
     return 0;
   });
   ASSERT_TRUE(holder.Await());
   counting.locks = 0;
+  counting.on_refused = [&] { holder.Signal(); };
   d.BeginUpdate();
+  if (counting.on_refused) std::exchange(counting.on_refused, nullptr)();  // never refused: let it end
   EXPECT_GT(counting.locks, 1);
   EXPECT_EQ(d.ReadLong(At(5)), 555u);
   d.WriteLong(At(5), 666);
@@ -401,6 +410,29 @@ TEST_F(PageTableTest, ChangesOfAnUpdateSurviveReadsPastTheEndAndPageDrops) {
   auto check = OpenedSession();
   EXPECT_EQ(check->post_office_table()->ReadLong(At(3)), 3333u);
   EXPECT_EQ(check->post_office_table()->ReadLong(kPages * kPageSize + 8), 2424u);
+}
+
+// A table that is deleted without Close, or opened again, gives its cache
+// buffers back: the session's 32 buffers are not used up by tables gone.
+TEST_F(PageTableTest, TablesGoneOrReopenedLeaveNoBufferInUse) {
+  auto s = OpenedSession();
+  const auto in_use = [&] {
+    int n = 0;
+    for (int i = 0; i < s->page_cache()->size(); ++i) n += s->page_cache()->descriptor(i).in_use;
+    return n;
+  };
+  const int before = in_use();
+  const std::string name = dir_.File("dirvault");
+  for (int round = 0; round < 6; ++round) {
+    UserPT other(s.get(), 100 + round, name, &RootKeySource());
+    other.set_log(s->log());
+    ASSERT_TRUE(other.Open(kOpenReadOnly));
+    for (int p = 2; p <= 8; ++p) EXPECT_EQ(other.ReadLong(At(p)), ValueOf(p));
+    ASSERT_TRUE(other.Open(kOpenReadOnly));
+    for (int p = 9; p <= 15; ++p) EXPECT_EQ(other.ReadLong(At(p)), ValueOf(p));
+  }
+  EXPECT_EQ(in_use(), before);
+  EXPECT_EQ(FatalCode([&] { EXPECT_EQ(s->post_office_table()->ReadLong(At(20)), ValueOf(20)); }), err::kOk);
 }
 
 TEST_F(PageTableTest, NewFileGetsItsKeyHeaderAndGrowsFromPageTwo) {
