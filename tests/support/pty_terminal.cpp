@@ -80,12 +80,13 @@ void WriteAll(int fd, std::string_view bytes) {
 
 void PtyTerminal::Send(std::string_view bytes) { WriteAll(master_, bytes); }
 
-void PtyTerminal::Pump(int wait_ms) {
+bool PtyTerminal::Pump(int wait_ms) {
   pollfd p{master_, POLLIN, 0};
-  if (poll(&p, 1, wait_ms) <= 0 || !(p.revents & POLLIN)) return;
+  if (poll(&p, 1, wait_ms) <= 0 || !(p.revents & POLLIN)) return false;
   unsigned char buf[4096];
   ssize_t got = read(master_, buf, sizeof buf);
   for (ssize_t i = 0; i < got; ++i) Interpret(buf[i]);
+  return got > 0;
 }
 
 bool PtyTerminal::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
@@ -126,7 +127,10 @@ int PtyTerminal::Finish(int timeout_ms) {
     }
     Pump(20);
   }
-  for (int k = 0; k < 5; ++k) Pump(10);
+  // Everything the program wrote before it ended is in the terminal's
+  // buffer now; read until a quiet spell shows it is all taken.
+  while (Pump(50)) {
+  }
   DrainReport();
   return status_;
 }

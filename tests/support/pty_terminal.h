@@ -54,7 +54,7 @@ class PtyTerminal {
   termios Settings() const;
 
  private:
-  void Pump(int wait_ms);
+  bool Pump(int wait_ms);
   void Interpret(unsigned char b);
   void Control(unsigned char b);
   void EscapeFinal(unsigned char b);
