@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/crypt.h"
@@ -37,17 +38,22 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A distinct name for every number: a last name of four syllables spelt
-// from the number's digits and one of a few first names.
+// A distinct name for every number: the first two letters spread over 160
+// pairs (the directory's letter index keys on them, as real names spread
+// over many), then three syllables spelt from the number's other digits,
+// and one of a few first names.
 std::string NameOf(int n) {
+  static constexpr std::string_view kLead = "BCDFGHJKLMNPRSTVWXYZ";
+  static constexpr std::string_view kSecond = "aeiourlh";
   static constexpr std::array<const char*, 16> kSyllables = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo",
                                                              "ba", "de", "fi", "go", "hu", "ja", "pe", "zo"};
   static constexpr std::array<const char*, 8> kFirst = {"Anna", "Ben", "Carla", "Dev",
                                                         "Eva", "Femi", "Gus", "Hana"};
-  std::string last;
-  for (int digit = 0, rest = n; digit < 4; ++digit, rest /= 16) last += kSyllables[rest % 16];
-  last[0] = static_cast<char>(last[0] - 'a' + 'A');
-  return last + std::to_string(n / 65536) + ", " + kFirst[n % 8];
+  std::string last{kLead[n % 20], kSecond[(n / 20) % 8]};
+  int rest = n / 160;
+  for (int digit = 0; digit < 3; ++digit, rest /= 16) last += kSyllables[rest % 16];
+  if (rest > 0) last += std::to_string(rest);
+  return last + ", " + kFirst[n % 8];
 }
 
 constexpr int kHubs = 4;

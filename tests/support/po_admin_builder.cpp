@@ -41,8 +41,20 @@ void AddExchangeProfile(PageTable& dirvault, const ExchangeDefaults& exchange) {
   dirvault.WriteWord(data + 6, exchange.remote_setting);
 }
 
+// An empty two-level letter index: 27 slots of {child node, first entry}
+// per node, the 27th for names that do not begin with a letter.
+void AddLetterIndex(PageTable& dirvault) {
+  constexpr std::uint32_t kSlots = 27;
+  constexpr std::uint32_t kSlotSize = 8;
+  PageTableStore store(dirvault);
+  const DBP root = AllocateZeroed(kSlots * kSlotSize, header::kLetterIndexRoot, store);
+  for (std::uint32_t letter = 0; letter + 1 < kSlots; ++letter) {
+    AllocateZeroed(kSlots * kSlotSize, root + letter * kSlotSize, store);
+  }
+}
+
 // What no engine call makes: the name index's buckets of a blank post
-// office, and the directory-exchange defaults.
+// office, its letter index, and the directory-exchange defaults.
 void PrepareDirvault(const PostOfficeBuilder& builder, const AdminSetup& setup) {
   Session session(builder.directory(), "", 0, 0);
   EngineError opened = session.OpenPostOffice();
@@ -52,6 +64,7 @@ void PrepareDirvault(const PostOfficeBuilder& builder, const AdminSetup& setup) 
   if (dirvault.ReadWord(header::kNameBucketCount) == 0) {
     dirvault.WriteWord(header::kNameBucketCount, setup.name_buckets);
   }
+  if (setup.letter_index && dirvault.ReadLong(header::kLetterIndexRoot) == 0) AddLetterIndex(dirvault);
   if (setup.exchange) AddExchangeProfile(dirvault, *setup.exchange);
   update.Commit();
   session.ClosePostOffice();

@@ -59,6 +59,12 @@ struct AdminSetup {
   // When set, a profile record of type 1 with these defaults is added to
   // dirvault before the log-in (no engine call makes profile records).
   std::optional<ExchangeDefaults> exchange;
+  // When set and dirvault has no letter index, an empty one of two levels
+  // (a node for the first letter and one under each letter A to Z for the
+  // second) is written before the log-in; the upkeep keeps it filled, and
+  // the insertion of a new name then starts near its place instead of at
+  // the head of the chain. No engine call makes the nodes.
+  bool letter_index = false;
 };
 
 class PostOfficeAdmin {

@@ -91,7 +91,9 @@ std::string LogIn(const std::string& directory, const std::string& name, const s
 // office, as an administrator would; the engine numbers them from 1 in the
 // order given. Empty on success, else which add failed.
 std::string AddEntries(const PostOfficeBuilder& builder, const std::vector<SampleEntry>& entries) {
-  PostOfficeAdmin admin(builder);
+  AdminSetup setup;
+  setup.letter_index = true;
+  PostOfficeAdmin admin(builder, setup);
   for (const SampleEntry& entry : entries) {
     EngineError added = admin.TryAdd(entry.name, entry.kind, entry.comment, entry.address, entry.password);
     if (added != err::kOk) return Failed("CreateDirectoryEntry of " + entry.name, added);
