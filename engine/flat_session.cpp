@@ -3,10 +3,13 @@
 #include <cstring>
 #include <string>
 
+#include "engine/date_time.h"
+#include "engine/db_header.h"
 #include "engine/flat_api.h"
 #include "engine/not_available.h"
 #include "engine/profile.h"
 #include "engine/string.h"
+#include "engine/user_pt.h"
 
 namespace po {
 namespace {
@@ -125,20 +128,43 @@ void SetClientStamp(Session* session, std::uint16_t a, std::uint16_t b, std::uin
 
 int GetApiLevel() { return 100; }
 
-EngineError ReadPostOfficeDate(Session* session, std::int32_t*) {
-  if (session == nullptr) return err::kFailure;
-  return NotYetAvailable("ReadPostOfficeDate");
+namespace {
+
+// Copies n bytes at `offset` of the post office record; false when the post
+// office is not open or has no record.
+bool ReadPostOfficeRecord(Session* session, std::uint32_t offset, std::size_t n, std::uint8_t* out) {
+  if (!session->PostOfficeOpen()) return false;
+  UserPT& dirvault = *session->post_office_table();
+  const DBP record = dirvault.ReadLong(header::kMainRecord);
+  if (record == 0) return false;
+  std::memcpy(out, dirvault.GetRecordForRead(record + offset, n), n);
+  return true;
 }
 
-EngineError ReadPostOfficeWord(Session* session, std::uint16_t*) {
-  if (session == nullptr) return err::kFailure;
-  return NotYetAvailable("ReadPostOfficeWord");
+}  // namespace
+
+EngineError ReadPostOfficeDate(Session* session, std::int32_t* day) {
+  std::uint8_t bytes[4];
+  if (session == nullptr || !ReadPostOfficeRecord(session, 48, sizeof bytes, bytes)) return err::kFailure;
+  if (day != nullptr) *day = DayNumber(DateStamp::Decode(bytes));
+  return err::kOk;
 }
 
-EngineError ReadPostOfficeDateTime(Session* session, std::int32_t*, std::uint32_t*) {
+EngineError ReadPostOfficeWord(Session* session, std::uint16_t* value) {
+  std::uint8_t bytes[2];
+  if (session == nullptr || !ReadPostOfficeRecord(session, 52, sizeof bytes, bytes)) return err::kFailure;
+  if (value != nullptr) *value = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+  return err::kOk;
+}
+
+EngineError ReadPostOfficeDateTime(Session* session, std::int32_t* day, std::uint32_t* time) {
   if (session == nullptr) return err::kFailure;
   if (session->login_state() == 0) return err::kNotLoggedIn;
-  return NotYetAvailable("ReadPostOfficeDateTime");
+  std::uint8_t bytes[8];  // the TimeStamp at 68, then the DateStamp at 72
+  if (!ReadPostOfficeRecord(session, 68, sizeof bytes, bytes)) return err::kFailure;
+  if (time != nullptr) *time = TimeStamp::Decode(bytes).Packed();
+  if (day != nullptr) *day = DayNumber(DateStamp::Decode(bytes + 4));
+  return err::kOk;
 }
 
 int EngineAvailable(Session*) { return 1; }

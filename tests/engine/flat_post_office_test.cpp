@@ -1,0 +1,59 @@
+// The flat calls that read the post office record's dates and word.
+
+#include <gtest/gtest.h>
+
+#include "engine/date_time.h"
+#include "engine/flat_api.h"
+#include "engine/page_table.h"
+#include "engine/user_pt.h"
+#include "tests/support/post_office_builder.h"
+#include "tests/support/temp_dir.h"
+
+namespace po {
+namespace {
+
+class PostOfficeRecordCallsTest : public ::testing::Test {
+ protected:
+  PostOfficeRecordCallsTest() : builder_(dir_.path()) {
+    builder_.Build();
+    // Stamp the record as another station would have left it.
+    Session writer(dir_.path(), "", 0, 0);
+    EXPECT_EQ(writer.OpenPostOffice(), err::kOk);
+    PageTable& dirvault = *writer.post_office_table();
+    UpdateScope update(dirvault);
+    const DBP record = test::PostOfficeBuilder::kPostOfficeRecord;
+    dirvault.WriteLong(record + 48, DateStamp::FromParts(14, 3, StoredYearByte(2005)).Packed());
+    dirvault.WriteWord(record + 52, 0x1234);
+    dirvault.WriteLong(record + 68, TimeStamp::FromParts(10, 30, 15).Packed());
+    dirvault.WriteLong(record + 72, DateStamp::FromParts(1, 1, StoredYearByte(2000)).Packed());
+    update.Commit();
+    writer.ClosePostOffice();
+  }
+
+  test::TempDir dir_;
+  test::PostOfficeBuilder builder_;
+};
+
+TEST_F(PostOfficeRecordCallsTest, ReadTheRecordOnceThePostOfficeIsOpen) {
+  Session* session = CreateSession(dir_.path().c_str());
+  std::int32_t day = 0;
+  std::uint16_t word = 0;
+  std::uint32_t time = 0;
+  // Before the log-in nothing is open.
+  EXPECT_EQ(ReadPostOfficeDate(session, &day), err::kFailure);
+  EXPECT_EQ(ReadPostOfficeDateTime(session, &day, &time), err::kNotLoggedIn);
+
+  ASSERT_EQ(LoginSession(session, "HEADOFFICE", "Secret"), err::kOk);
+  EXPECT_EQ(ReadPostOfficeDate(session, &day), err::kOk);
+  EXPECT_EQ(day, DayNumber(DateStamp::FromParts(14, 3, StoredYearByte(2005))));
+  EXPECT_EQ(ReadPostOfficeWord(session, &word), err::kOk);
+  EXPECT_EQ(word, 0x1234);
+  EXPECT_EQ(ReadPostOfficeDateTime(session, &day, &time), err::kOk);
+  EXPECT_EQ(day, 8035);  // 1 January 2000
+  EXPECT_EQ(time, TimeStamp::FromParts(10, 30, 15).Packed());
+  LogoutSession(session);
+  DeleteSession(session);
+}
+
+}  // namespace
+}  // namespace po
