@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/text_helpers.h"
+
 namespace po {
 namespace {
 
@@ -111,8 +113,7 @@ bool StoredNamesMatch(const StoredName& a, const StoredName& b) {
 }
 
 int LetterSlot(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (u >= 'a' && u <= 'z') u = static_cast<unsigned char>(u - 32);
+  const unsigned char u = AsciiUpper(static_cast<unsigned char>(c));
   if (u < 'A') return -1;
   if (u > 'Z') return 26;
   return u - 'A';

@@ -8,6 +8,7 @@
 #include "engine/directory.h"
 #include "engine/directory_lookup.h"
 #include "engine/page_table.h"
+#include "engine/text_helpers.h"
 
 namespace po {
 namespace {
@@ -26,10 +27,7 @@ std::string WalkKey(std::string_view text) {
   return key;
 }
 
-signed char UpperSigned(char c) {
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return static_cast<signed char>(c);
-}
+signed char UpperSigned(char c) { return static_cast<signed char>(AsciiUpper(c)); }
 
 struct Comparison {
   int order = 0;      // key against the name: < 0 smaller, 0 equal, > 0 greater

@@ -3,18 +3,14 @@
 #include <string>
 
 #include "engine/directory_name.h"
+#include "engine/text_helpers.h"
 #include "engine/titled_file.h"
 
 namespace po {
 namespace {
 
-unsigned char UpperAscii(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
-}
-
 unsigned char ByteOrZero(std::string_view text, std::size_t i) {
-  return i < text.size() ? UpperAscii(text[i]) : 0;
+  return i < text.size() ? AsciiUpper(static_cast<unsigned char>(text[i])) : 0;
 }
 
 const TitledChainShape* ShapeOfHead(DBP head) {

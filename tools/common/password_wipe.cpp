@@ -9,7 +9,7 @@ namespace {
 
 constexpr char kFiller = 'x';
 
-bool SameLetter(char a, char b) { return FoldAscii(a) == FoldAscii(b); }
+bool SameLetter(char a, char b) { return AsciiUpper(a) == AsciiUpper(b); }
 
 // Whether `token` (of `length` characters) is the whole name of `pattern`:
 // the pattern ends right after it or goes on with its fields.
