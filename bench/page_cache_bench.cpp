@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/crypt.h"
-#include "engine/root_key.h"
-#include "engine/session.h"
-#include "engine/user_pt.h"
+#include "engine/files/crypt.h"
+#include "engine/files/root_key.h"
+#include "engine/session/session.h"
+#include "engine/files/user_pt.h"
 #include "tests/support/post_office_builder.h"
 #include "tests/support/temp_dir.h"
 

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/crypt.h"
-#include "engine/db_page.h"
+#include "engine/files/crypt.h"
+#include "engine/files/db_page.h"
 #include "tests/support/sample_post_office.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 // transposed, so a program built with any other value reads every post
 // office as garbage and damages what it writes. Never change one of them
 // for an existing post office. The root key record is not among them: it is
-// a setting of the whole system (see engine/root_key.h), never compiled in.
+// a setting of the whole system (see engine/files/root_key.h), never compiled in.
 
 #include <array>
 #include <cstddef>

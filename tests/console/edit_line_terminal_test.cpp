@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "console/edit_line.h"
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "platform/terminal_console.h"
 #include "platform/terminal_mode.h"
 #include "tests/support/pty_terminal.h"

@@ -1,4 +1,4 @@
-#include "engine/allocator.h"
+#include "engine/storage/allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/db_page.h"
+#include "engine/files/db_page.h"
 #include "tests/support/memory_record_store.h"
 #include "tests/support/post_office_fixture.h"
 

@@ -1,9 +1,9 @@
-#include "engine/bitmap.h"
+#include "engine/storage/bitmap.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/block_table.h"
-#include "engine/db_header.h"
+#include "engine/storage/block_table.h"
+#include "engine/files/db_header.h"
 #include "tests/support/memory_record_store.h"
 #include "tests/support/post_office_fixture.h"
 

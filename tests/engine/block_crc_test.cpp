@@ -1,4 +1,4 @@
-#include "engine/block_crc.h"
+#include "engine/files/block_crc.h"
 
 #include <gtest/gtest.h>
 

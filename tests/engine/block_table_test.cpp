@@ -1,8 +1,8 @@
-#include "engine/block_table.h"
+#include "engine/storage/block_table.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/db_header.h"
+#include "engine/files/db_header.h"
 #include "tests/support/memory_record_store.h"
 #include "tests/support/post_office_fixture.h"
 

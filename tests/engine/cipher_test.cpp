@@ -5,11 +5,11 @@
 #include <array>
 #include <vector>
 
-#include "engine/block_cipher.h"
-#include "engine/column_scramble.h"
-#include "engine/engine_error.h"
-#include "engine/file_cipher.h"
-#include "engine/keystream.h"
+#include "engine/files/block_cipher.h"
+#include "engine/files/column_scramble.h"
+#include "engine/base/engine_error.h"
+#include "engine/files/file_cipher.h"
+#include "engine/files/keystream.h"
 
 namespace po {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/cltn.h"
-#include "engine/ord_cltn.h"
-#include "engine/value_ord_cltn.h"
+#include "engine/base/cltn.h"
+#include "engine/base/ord_cltn.h"
+#include "engine/base/value_ord_cltn.h"
 
 namespace po {
 namespace {

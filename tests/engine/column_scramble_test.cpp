@@ -1,4 +1,4 @@
-#include "engine/column_scramble.h"
+#include "engine/files/column_scramble.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "engine/crypt.h"
+#include "engine/files/crypt.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <vector>
 
-#include "engine/block_crc.h"
-#include "engine/column_scramble.h"
-#include "engine/engine_error.h"
-#include "engine/key_block.h"
-#include "engine/session.h"
+#include "engine/files/block_crc.h"
+#include "engine/files/column_scramble.h"
+#include "engine/base/engine_error.h"
+#include "engine/files/key_block.h"
+#include "engine/session/session.h"
 #include "platform/fault_env.h"
 #include "tests/support/fatal_code.h"
 #include "tests/support/post_office_builder.h"

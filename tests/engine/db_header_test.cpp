@@ -1,14 +1,14 @@
 // The file header, the main records and the new mailbox layout.
-#include "engine/db_header.h"
+#include "engine/files/db_header.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 
-#include "engine/byte_order.h"
-#include "engine/main_records.h"
-#include "engine/new_mailbox.h"
+#include "engine/base/byte_order.h"
+#include "engine/files/main_records.h"
+#include "engine/storage/new_mailbox.h"
 
 namespace po {
 namespace {

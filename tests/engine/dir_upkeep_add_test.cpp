@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/crypt.h"
-#include "engine/db_header.h"
-#include "engine/flat_api.h"
-#include "engine/new_mailbox.h"
-#include "engine/page_table.h"
-#include "engine/user_pt.h"
+#include "engine/files/crypt.h"
+#include "engine/files/db_header.h"
+#include "engine/flat/flat_api.h"
+#include "engine/storage/new_mailbox.h"
+#include "engine/files/page_table.h"
+#include "engine/files/user_pt.h"
 #include "tests/support/directory_writer.h"
 #include "tests/support/fatal_code.h"
 #include "tests/support/page_image.h"

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/db_header.h"
-#include "engine/flat_api.h"
-#include "engine/page_table.h"
-#include "engine/user_pt.h"
+#include "engine/files/db_header.h"
+#include "engine/flat/flat_api.h"
+#include "engine/files/page_table.h"
+#include "engine/files/user_pt.h"
 #include "tests/support/directory_writer.h"
 #include "tests/support/fatal_code.h"
 #include "tests/support/page_image.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/allocator.h"
-#include "engine/block_table.h"
-#include "engine/db_header.h"
-#include "engine/flat_api.h"
-#include "engine/page_table.h"
-#include "engine/page_table_store.h"
-#include "engine/user_pt.h"
+#include "engine/storage/allocator.h"
+#include "engine/storage/block_table.h"
+#include "engine/files/db_header.h"
+#include "engine/flat/flat_api.h"
+#include "engine/files/page_table.h"
+#include "engine/storage/page_table_store.h"
+#include "engine/files/user_pt.h"
 #include "tests/support/list_builder.h"
 #include "tests/support/page_image.h"
 #include "tests/support/upkeep_fixture.h"

@@ -1,10 +1,10 @@
-#include "engine/directory_entry.h"
+#include "engine/directory/directory_entry.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "engine/location_record.h"
+#include "engine/directory/location_record.h"
 
 namespace po {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/directory_name.h"
+#include "engine/directory/directory_name.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/flat_api.h"
-#include "engine/string.h"
+#include "engine/flat/flat_api.h"
+#include "engine/base/string.h"
 #include "tests/support/directory_fixture.h"
 
 namespace po {

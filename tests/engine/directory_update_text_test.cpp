@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/byte_order.h"
-#include "engine/db_header.h"
-#include "engine/dir_upkeep_changes.h"
-#include "engine/dir_upkeep_counts.h"
-#include "engine/directory_update_text.h"
-#include "engine/flat_api.h"
-#include "engine/page_table.h"
-#include "engine/user_pt.h"
+#include "engine/base/byte_order.h"
+#include "engine/files/db_header.h"
+#include "engine/directory/dir_upkeep_changes.h"
+#include "engine/directory/dir_upkeep_counts.h"
+#include "engine/directory/directory_update_text.h"
+#include "engine/flat/flat_api.h"
+#include "engine/files/page_table.h"
+#include "engine/files/user_pt.h"
 #include "tests/support/upkeep_fixture.h"
 
 namespace po::test {

@@ -1,4 +1,4 @@
-#include "engine/engine_object.h"
+#include "engine/base/engine_object.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <map>
 #include <vector>
 
-#include "engine/engine_error.h"
-#include "engine/record_file.h"
-#include "engine/session.h"
+#include "engine/base/engine_error.h"
+#include "engine/base/record_file.h"
+#include "engine/session/session.h"
 #include "tests/support/list_object.h"
 #include "tests/support/post_office_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/file.h"
+#include "engine/files/file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "engine/engine_error.h"
-#include "engine/session.h"
+#include "engine/base/engine_error.h"
+#include "engine/session/session.h"
 #include "platform/fault_env.h"
 #include "tests/support/fork_child.h"
 #include "tests/support/temp_dir.h"

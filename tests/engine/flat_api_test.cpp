@@ -1,10 +1,10 @@
-#include "engine/flat_api.h"
+#include "engine/flat/flat_api.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "engine/file.h"
+#include "engine/files/file.h"
 #include "tests/support/list_object.h"
 #include "tests/support/temp_dir.h"
 

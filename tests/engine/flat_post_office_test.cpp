@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/date_time.h"
-#include "engine/flat_api.h"
-#include "engine/page_table.h"
-#include "engine/user_pt.h"
+#include "engine/base/date_time.h"
+#include "engine/flat/flat_api.h"
+#include "engine/files/page_table.h"
+#include "engine/files/user_pt.h"
 #include "tests/support/post_office_builder.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,8 +1,8 @@
-#include "engine/key_block.h"
+#include "engine/files/key_block.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/block_crc.h"
+#include "engine/files/block_crc.h"
 
 namespace po {
 namespace {

@@ -1,12 +1,12 @@
-#include "engine/keyed_profile.h"
+#include "engine/storage/keyed_profile.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "engine/allocator.h"
-#include "engine/db_header.h"
+#include "engine/storage/allocator.h"
+#include "engine/files/db_header.h"
 #include "tests/support/memory_record_store.h"
 #include "tests/support/post_office_fixture.h"
 

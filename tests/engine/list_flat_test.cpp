@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/flat_api.h"
-#include "engine/user_pt.h"
+#include "engine/flat/flat_api.h"
+#include "engine/files/user_pt.h"
 #include "tests/support/directory_fixture.h"
 #include "tests/support/list_builder.h"
 

@@ -1,10 +1,10 @@
-#include "engine/log.h"
+#include "engine/files/log.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_error.h"
-#include "engine/engine_profile.h"
-#include "engine/session.h"
+#include "engine/base/engine_error.h"
+#include "engine/base/engine_profile.h"
+#include "engine/session/session.h"
 #include "platform/fault_env.h"
 #include "tests/support/fatal_code.h"
 #include "tests/support/forwarding_env.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/flat_api.h"
-#include "engine/log.h"
-#include "engine/string.h"
+#include "engine/flat/flat_api.h"
+#include "engine/files/log.h"
+#include "engine/base/string.h"
 #include "tests/support/fatal_code.h"
 #include "tests/support/directory_fixture.h"
 

@@ -1,14 +1,14 @@
-#include "engine/message_space.h"
+#include "engine/storage/message_space.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "engine/bitmap.h"
-#include "engine/block_table.h"
-#include "engine/db_header.h"
-#include "engine/free_extent.h"
+#include "engine/storage/bitmap.h"
+#include "engine/storage/block_table.h"
+#include "engine/files/db_header.h"
+#include "engine/storage/free_extent.h"
 #include "tests/support/memory_record_store.h"
 
 namespace po {

@@ -1,4 +1,4 @@
-#include "engine/msg_pt.h"
+#include "engine/files/msg_pt.h"
 
 #include <gtest/gtest.h>
 

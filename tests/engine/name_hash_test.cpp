@@ -1,4 +1,4 @@
-#include "engine/name_hash.h"
+#include "engine/storage/name_hash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/page_table.h"
+#include "engine/files/page_table.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <functional>
 #include <utility>
 
-#include "engine/engine_profile.h"
-#include "engine/log.h"
-#include "engine/root_key.h"
-#include "engine/user_pt.h"
+#include "engine/base/engine_profile.h"
+#include "engine/files/log.h"
+#include "engine/files/root_key.h"
+#include "engine/files/user_pt.h"
 #include "tests/support/async_child.h"
 #include "tests/support/forwarding_env.h"
 #include "tests/support/fork_child.h"

@@ -1,4 +1,4 @@
-#include "engine/participant.h"
+#include "engine/lists/participant.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/bboard.h"
-#include "engine/flat_api.h"
-#include "engine/participant_record.h"
-#include "engine/roster.h"
-#include "engine/titled_record.h"
+#include "engine/lists/bboard.h"
+#include "engine/flat/flat_api.h"
+#include "engine/lists/participant_record.h"
+#include "engine/lists/roster.h"
+#include "engine/lists/titled_record.h"
 #include "tests/support/entry_source.h"
 #include "tests/support/titled_fixture.h"
 

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/block_crc.h"
-#include "engine/byte_order.h"
-#include "engine/column_scramble.h"
-#include "engine/crypt.h"
-#include "engine/db_header.h"
-#include "engine/key_block.h"
-#include "engine/main_records.h"
-#include "engine/root_key.h"
+#include "engine/files/block_crc.h"
+#include "engine/base/byte_order.h"
+#include "engine/files/column_scramble.h"
+#include "engine/files/crypt.h"
+#include "engine/files/db_header.h"
+#include "engine/files/key_block.h"
+#include "engine/files/main_records.h"
+#include "engine/files/root_key.h"
 #include "tests/support/temp_dir.h"
 
 namespace po {

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/flat_api.h"
+#include "engine/flat/flat_api.h"
 #include "tests/support/fatal_code.h"
 #include "tests/support/directory_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/progress_notifier.h"
+#include "engine/base/progress_notifier.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/record_chain.h"
+#include "engine/storage/record_chain.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/db_header.h"
+#include "engine/files/db_header.h"
 #include "tests/support/memory_record_store.h"
 #include "tests/support/post_office_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/root_key.h"
+#include "engine/files/root_key.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "tests/support/fork_child.h"
 #include "tests/support/post_office_builder.h"
 #include "tests/support/temp_dir.h"

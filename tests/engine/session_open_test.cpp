@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "engine/db_header.h"
-#include "engine/log.h"
-#include "engine/main_records.h"
-#include "engine/msg_pt.h"
-#include "engine/page_cache.h"
-#include "engine/session.h"
-#include "engine/user_pt.h"
+#include "engine/files/db_header.h"
+#include "engine/files/log.h"
+#include "engine/files/main_records.h"
+#include "engine/files/msg_pt.h"
+#include "engine/files/page_cache.h"
+#include "engine/session/session.h"
+#include "engine/files/user_pt.h"
 #include "tests/support/post_office_fixture.h"
 
 namespace po {

@@ -8,15 +8,15 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/allocator.h"
-#include "engine/bitmap.h"
-#include "engine/block_table.h"
-#include "engine/db_header.h"
-#include "engine/free_extent.h"
-#include "engine/message_space.h"
-#include "engine/page_table_store.h"
-#include "engine/session.h"
-#include "engine/user_pt.h"
+#include "engine/storage/allocator.h"
+#include "engine/storage/bitmap.h"
+#include "engine/storage/block_table.h"
+#include "engine/files/db_header.h"
+#include "engine/storage/free_extent.h"
+#include "engine/storage/message_space.h"
+#include "engine/storage/page_table_store.h"
+#include "engine/session/session.h"
+#include "engine/files/user_pt.h"
 #include "tests/support/post_office_fixture.h"
 
 namespace po {

@@ -1,4 +1,4 @@
-#include "engine/stored_password.h"
+#include "engine/files/stored_password.h"
 
 #include <gtest/gtest.h>
 

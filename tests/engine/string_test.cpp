@@ -1,11 +1,11 @@
-#include "engine/string.h"
+#include "engine/base/string.h"
 
 #include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 
 namespace po {
 namespace {

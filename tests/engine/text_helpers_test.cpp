@@ -1,4 +1,4 @@
-#include "engine/text_helpers.h"
+#include "engine/base/text_helpers.h"
 
 #include <cstring>
 #include <string>

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/flat_api.h"
-#include "engine/folder.h"
-#include "engine/participant.h"
-#include "engine/participant_record.h"
-#include "engine/roster.h"
-#include "engine/titled_record.h"
+#include "engine/flat/flat_api.h"
+#include "engine/lists/folder.h"
+#include "engine/lists/participant.h"
+#include "engine/lists/participant_record.h"
+#include "engine/lists/roster.h"
+#include "engine/lists/titled_record.h"
 #include "tests/support/entry_source.h"
 #include "tests/support/fatal_code.h"
 #include "tests/support/titled_fixture.h"

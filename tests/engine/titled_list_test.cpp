@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/bboard.h"
-#include "engine/flat_api.h"
-#include "engine/folder.h"
-#include "engine/inbox.h"
-#include "engine/roster.h"
-#include "engine/titled_record.h"
+#include "engine/lists/bboard.h"
+#include "engine/flat/flat_api.h"
+#include "engine/lists/folder.h"
+#include "engine/lists/inbox.h"
+#include "engine/lists/roster.h"
+#include "engine/lists/titled_record.h"
 #include "tests/support/fatal_code.h"
 #include "tests/support/titled_fixture.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/bboard.h"
-#include "engine/flat_api.h"
-#include "engine/participant.h"
-#include "engine/titled_record.h"
-#include "engine/user_pt.h"
+#include "engine/lists/bboard.h"
+#include "engine/flat/flat_api.h"
+#include "engine/lists/participant.h"
+#include "engine/lists/titled_record.h"
+#include "engine/files/user_pt.h"
 #include "tests/support/entry_source.h"
 #include "tests/support/post_office_fixture.h"
 

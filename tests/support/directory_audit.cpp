@@ -4,9 +4,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "engine/crypt.h"
-#include "engine/db_header.h"
-#include "engine/name_hash.h"
+#include "engine/files/crypt.h"
+#include "engine/files/db_header.h"
+#include "engine/storage/name_hash.h"
 #include "tests/support/page_image.h"
 #include "tests/support/post_office_builder.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/dbp.h"
+#include "engine/base/dbp.h"
 
 namespace po::test {
 

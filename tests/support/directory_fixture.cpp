@@ -3,9 +3,9 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "engine/crypt.h"
-#include "engine/db_header.h"
-#include "engine/root_key.h"
+#include "engine/files/crypt.h"
+#include "engine/files/db_header.h"
+#include "engine/files/root_key.h"
 #include "tests/support/page_image.h"
 
 namespace po::test {

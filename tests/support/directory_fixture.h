@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/date_time.h"
+#include "engine/base/date_time.h"
 #include "platform/fault_env.h"
 #include "tests/support/directory_writer.h"
 #include "tests/support/page_image.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/block_crc.h"
-#include "engine/crypt.h"
-#include "engine/db_header.h"
-#include "engine/new_mailbox.h"
-#include "engine/stored_password.h"
+#include "engine/files/block_crc.h"
+#include "engine/files/crypt.h"
+#include "engine/files/db_header.h"
+#include "engine/storage/new_mailbox.h"
+#include "engine/files/stored_password.h"
 #include "tests/support/page_image.h"
 
 namespace po::test {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/date_time.h"
-#include "engine/db_page.h"
+#include "engine/base/date_time.h"
+#include "engine/files/db_page.h"
 #include "tests/support/post_office_builder.h"
 
 namespace po::test {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 
 namespace po::test {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/engine_object.h"
+#include "engine/base/engine_object.h"
 
 namespace po::test {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 
 namespace po::test {
 

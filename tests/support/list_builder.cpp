@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/flat_api.h"
+#include "engine/flat/flat_api.h"
 
 namespace po::test {
 namespace {

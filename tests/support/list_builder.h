@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 
 namespace po::test {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/engine_error.h"
-#include "engine/string.h"
+#include "engine/base/engine_error.h"
+#include "engine/base/string.h"
 
 namespace po::test {
 

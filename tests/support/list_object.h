@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_object.h"
+#include "engine/base/engine_object.h"
 
 namespace po::test {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/record_store.h"
+#include "engine/storage/record_store.h"
 
 namespace po::test {
 

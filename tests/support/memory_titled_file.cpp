@@ -3,9 +3,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/byte_order.h"
-#include "engine/engine_error.h"
-#include "engine/new_mailbox.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/engine_error.h"
+#include "engine/storage/new_mailbox.h"
 
 namespace po::test {
 namespace {

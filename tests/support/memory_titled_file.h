@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/record_file.h"
-#include "engine/titled_file.h"
+#include "engine/base/record_file.h"
+#include "engine/lists/titled_file.h"
 
 namespace po::test {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/block_crc.h"
-#include "engine/byte_order.h"
-#include "engine/crypt.h"
+#include "engine/files/block_crc.h"
+#include "engine/base/byte_order.h"
+#include "engine/files/crypt.h"
 
 namespace po::test {
 namespace {

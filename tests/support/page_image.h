@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/db_page.h"
-#include "engine/file_cipher.h"
+#include "engine/files/db_page.h"
+#include "engine/files/file_cipher.h"
 
 namespace po {
 class Crypt;

@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
-#include "engine/allocator.h"
-#include "engine/attribute_code.h"
-#include "engine/db_header.h"
-#include "engine/flat_api.h"
-#include "engine/page_table.h"
-#include "engine/page_table_store.h"
-#include "engine/user_pt.h"
+#include "engine/storage/allocator.h"
+#include "engine/base/attribute_code.h"
+#include "engine/files/db_header.h"
+#include "engine/flat/flat_api.h"
+#include "engine/files/page_table.h"
+#include "engine/storage/page_table_store.h"
+#include "engine/files/user_pt.h"
 #include "tests/support/post_office_builder.h"
 
 namespace po::test {

@@ -29,7 +29,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 
 namespace po {
 class EngineObject;

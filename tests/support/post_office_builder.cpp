@@ -5,12 +5,12 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "engine/block_crc.h"
-#include "engine/crypt.h"
-#include "engine/db_header.h"
-#include "engine/main_records.h"
-#include "engine/root_key.h"
-#include "engine/stored_password.h"
+#include "engine/files/block_crc.h"
+#include "engine/files/crypt.h"
+#include "engine/files/db_header.h"
+#include "engine/files/main_records.h"
+#include "engine/files/root_key.h"
+#include "engine/files/stored_password.h"
 
 namespace po::test {
 namespace {

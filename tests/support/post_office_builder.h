@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/db_page.h"
-#include "engine/file_cipher.h"
-#include "engine/key_record.h"
+#include "engine/files/db_page.h"
+#include "engine/files/file_cipher.h"
+#include "engine/files/key_record.h"
 
 namespace po::test {
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "engine/engine_profile.h"
-#include "engine/root_key.h"
+#include "engine/base/engine_profile.h"
+#include "engine/files/root_key.h"
 
 namespace po::test {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine_error.h"
-#include "engine/session.h"
+#include "engine/base/engine_error.h"
+#include "engine/session/session.h"
 #include "platform/fault_env.h"
 #include "tests/support/fatal_code.h"
 #include "tests/support/post_office_builder.h"

@@ -1,8 +1,8 @@
 #include "tests/support/sample_post_office.h"
 
-#include "engine/flat_api.h"
-#include "engine/page_table.h"
-#include "engine/user_pt.h"
+#include "engine/flat/flat_api.h"
+#include "engine/files/page_table.h"
+#include "engine/files/user_pt.h"
 #include "tests/support/po_admin_builder.h"
 
 namespace po::test {

@@ -1,7 +1,7 @@
 #include "tests/support/titled_fixture.h"
 
-#include "engine/attribute_code.h"
-#include "engine/titled_record.h"
+#include "engine/base/attribute_code.h"
+#include "engine/lists/titled_record.h"
 
 namespace po::test {
 

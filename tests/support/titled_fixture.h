@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_object.h"
-#include "engine/session.h"
-#include "engine/titled_chain.h"
+#include "engine/base/engine_object.h"
+#include "engine/session/session.h"
+#include "engine/lists/titled_chain.h"
 #include "tests/support/memory_titled_file.h"
 
 namespace po::test {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/attribute_code.h"
-#include "engine/engine_error.h"
+#include "engine/base/attribute_code.h"
+#include "engine/base/engine_error.h"
 #include "tests/support/directory_audit.h"
 #include "tests/support/po_admin_builder.h"
 #include "tests/support/post_office_fixture.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/flat_api.h"
-#include "engine/page_table.h"
-#include "engine/user_pt.h"
+#include "engine/flat/flat_api.h"
+#include "engine/files/page_table.h"
+#include "engine/files/user_pt.h"
 #include "tests/tools/demo_listing.h"
 #include "tests/tools/tool_fixture.h"
 

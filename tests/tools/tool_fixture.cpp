@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "engine/flat_api.h"
-#include "engine/root_key.h"
+#include "engine/flat/flat_api.h"
+#include "engine/files/root_key.h"
 
 namespace po::test {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "engine/text_helpers.h"
+#include "engine/base/text_helpers.h"
 
 namespace po {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/flat_api.h"
+#include "engine/flat/flat_api.h"
 
 namespace po {
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "engine/flat_api.h"
-#include "engine/owned_object.h"
+#include "engine/flat/flat_api.h"
+#include "engine/flat/owned_object.h"
 
 namespace po {
 

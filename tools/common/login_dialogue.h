@@ -5,7 +5,7 @@
 // tool with an extra word) or asks for the directory, the name or the
 // password at a prompt.
 
-#include "engine/flat_api.h"
+#include "engine/flat/flat_api.h"
 #include "tools/common/engine_handles.h"
 #include "tools/common/login_values.h"
 #include "tools/common/tool_spec.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/flat_api.h"
+#include "engine/flat/flat_api.h"
 #include "tools/common/tool_spec.h"
 
 namespace po {

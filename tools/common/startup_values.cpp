@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/text_helpers.h"
+#include "engine/base/text_helpers.h"
 
 namespace po {
 namespace {

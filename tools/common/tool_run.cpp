@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/login_state.h"
-#include "engine/root_key.h"
+#include "engine/session/login_state.h"
+#include "engine/files/root_key.h"
 #include "tools/common/ascii_case.h"
 #include "tools/common/password_wipe.h"
 #include "tools/common/startup_values.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/flat_api.h"
+#include "engine/flat/flat_api.h"
 #include "tools/common/command_line.h"
 #include "tools/common/login_dialogue.h"
 #include "tools/common/login_values.h"

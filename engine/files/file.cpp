@@ -1,0 +1,220 @@
+#include "engine/files/file.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "engine/base/engine_error.h"
+#include "engine/base/engine_profile.h"
+#include "engine/session/session.h"
+#include "engine/base/string.h"
+
+namespace po {
+
+File::File(Session* owner) : owner_(owner) {}
+
+File::File(Session* owner, const std::string& name) : owner_(owner) { TakeName(name); }
+
+File::File(Session* owner, const String& name) : owner_(owner) { TakeName(name.Text()); }
+
+
+File::File(const File& other)
+    : Root(other), word_a_(other.word_a_), word_b_(other.word_b_), name_(other.name_),
+      name_usable_(other.name_usable_), owner_(other.owner_) {}
+
+File::~File() = default;
+
+void File::TakeName(const std::string& name) {
+  word_a_ = 0;
+  word_b_ = 0;
+  name_usable_ = static_cast<int>(name.size()) <= MaxFileNameLength();
+  name_ = name_usable_ ? name : std::string();
+}
+
+bool File::Close() {
+  if (handle_ == kNoHandle) return true;
+  FileHandle h = handle_;
+  handle_ = kNoHandle;
+  return CurrentEnv()->Close(h) == kDosOk;
+}
+
+void File::Flush() { CurrentEnv()->Flush(); }
+
+std::uint32_t File::Read(void* buffer, std::uint32_t n) {
+  if (n == 0) return 0;
+  Env* env = CurrentEnv();
+  for (int failures = 0;; ++failures) {
+    std::uint32_t got = 0;
+    DosError e = env->Read(handle_, buffer, n, &got);
+    if (e == kDosOk) return got;
+    last_error_ = e;
+    if (e != kDosAccessDenied || failures == kFileRetries) return 0;
+    Wait();
+  }
+}
+
+std::uint32_t File::Write(const void* buffer, std::uint32_t n) {
+  if (n == 0) return 0;
+  std::uint32_t put = 0;
+  DosError e = CurrentEnv()->Write(handle_, buffer, n, &put);
+  if (e != kDosOk) {
+    last_error_ = e;
+    return 0;
+  }
+  return put;
+}
+
+int File::SplitPath(std::string* directory, std::string* name) const {
+  std::size_t cut = name_.find_last_of(":\\");
+  if (cut == std::string::npos) {
+    if (directory) directory->clear();
+    if (name) *name = name_;
+  } else {
+    if (directory) *directory = name_.substr(0, cut + 1);
+    if (name) *name = name_.substr(cut + 1);
+  }
+  return 0;
+}
+
+bool File::Open(std::uint16_t mode) {
+  if (handle_ != kNoHandle) Close();
+  open_mode_ = mode;
+  if (!name_usable_) return false;
+  FileHandle h = kNoHandle;
+  DosError e = CurrentEnv()->Open(name_, mode, &h);
+  if (e != kDosOk) {
+    last_error_ = e;
+    handle_ = kNoHandle;
+    return false;
+  }
+  handle_ = h;
+  return true;
+}
+
+bool File::Create(const std::string* new_name) {
+  if (new_name != nullptr) TakeName(*new_name);
+  if (!name_usable_) return false;
+  FileHandle h = kNoHandle;
+  DosError e = CurrentEnv()->Create(name_, &h);
+  if (e != kDosOk) {
+    last_error_ = e;
+    return false;
+  }
+  handle_ = h;
+  return true;
+}
+
+bool File::Seek(std::int32_t offset, SeekOrigin origin) {
+  Env* env = CurrentEnv();
+  for (int failures = 0;; ++failures) {
+    std::uint32_t pos = 0;
+    DosError e = env->Seek(handle_, offset, origin, &pos);
+    if (e == kDosOk) return true;
+    last_error_ = e;
+    if (failures == kFileRetries) Session::Fail(owner_, err::kSeekFailed);
+    Wait();
+  }
+}
+
+std::uint32_t File::Tell() {
+  std::uint32_t pos = 0;
+  return CurrentEnv()->Seek(handle_, 0, SeekOrigin::kCurrent, &pos) == kDosOk ? pos : 0;
+}
+
+std::uint32_t File::Length() {
+  std::uint32_t length = 0;
+  return CurrentEnv()->Length(handle_, &length) == kDosOk ? length : 0;
+}
+
+void File::Wait() {
+  CurrentEnv()->WaitTenths(1);
+  Flush();
+}
+
+bool File::Lock(std::uint32_t offset) {
+  Flush();
+  Env* env = CurrentEnv();
+  for (int failures = 0;; ++failures) {
+    DosError e = env->Lock(handle_, offset, kLockLength);
+    if (e == kDosOk) return true;
+    last_error_ = e;
+    if (failures == kFileRetries) Session::Fail(owner_, err::kLockFailed);
+    Wait();
+  }
+}
+
+bool File::Unlock(std::uint32_t offset) {
+  Flush();
+  DosError e = CurrentEnv()->Unlock(handle_, offset, kLockLength);
+  if (e != kDosOk) {
+    last_error_ = e;
+    Session::Fail(owner_, err::kUnlockFailed);
+  }
+  return true;
+}
+
+bool File::Delete() {
+  DosError e = name_usable_ ? CurrentEnv()->Delete(name_) : kDosPathNotFound;
+  if (e != kDosOk) {
+    last_error_ = e;
+    return false;
+  }
+  return true;
+}
+
+bool File::SetName(const std::string& name) {
+  if (!Close()) return false;
+  TakeName(name);
+  return true;
+}
+
+void File::SetNameText(const std::string& name) { TakeName(name); }
+
+std::uint32_t File::DiskFree() {
+  // A name with a drive letter asks for that drive; one without, for the
+  // drive that holds the current directory.
+  std::string where = name_.size() >= 2 && name_[1] == ':' ? name_.substr(0, 2) + "\\" : std::string(".");
+  auto bytes = CurrentEnv()->DiskFree(where);
+  if (!bytes) return 0;
+  return static_cast<std::uint32_t>(*bytes > 0xFFFFFFFFull ? 0xFFFFFFFFull : *bytes);
+}
+
+void File::NoteTime() {
+  std::uint64_t t = 0;
+  if (CurrentEnv()->ModificationTime(name_, &t) == kDosOk) modification_time_ = t;
+}
+
+bool File::HasChanged() {
+  std::uint64_t t = 0;
+  CurrentEnv()->ModificationTime(name_, &t);
+  if (t == modification_time_) return false;
+  modification_time_ = t;
+  return true;
+}
+
+bool File::TestSharing() {
+  unsigned char pattern[512];
+  unsigned char echo[512];
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  for (unsigned char& b : pattern) b = static_cast<unsigned char>(std::rand());
+  if (!Open(kOpenReadWrite)) return true;
+
+  Lock(0);
+  int rounds = 0;
+  bool passed = false;
+  while (rounds < 20 && !passed) {
+    if (rounds > 0) Wait();
+    ++rounds;
+    Seek(0);
+    if (Write(pattern, 512) != 512) continue;
+    Flush();
+    Seek(0);
+    passed = Read(echo, 512) == 512 && std::memcmp(pattern, echo, 512) == 0;
+  }
+  Unlock(0);
+  Close();
+  if (!passed || rounds > 1) last_error_ = rounds == 20 ? 1 : 0;
+  return passed;
+}
+
+}  // namespace po

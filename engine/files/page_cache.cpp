@@ -1,0 +1,67 @@
+#include "engine/files/page_cache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace po {
+
+std::unique_ptr<PageCache> PageCache::Make(int buffers) {
+  if (buffers < 1) return nullptr;
+  std::unique_ptr<PageDescriptor[]> descriptors(new (std::nothrow) PageDescriptor[buffers]);
+  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(buffers) * kPageSize]());
+  if (!descriptors || !bytes) return nullptr;
+  return std::unique_ptr<PageCache>(new (std::nothrow) PageCache(buffers, std::move(descriptors), std::move(bytes)));
+}
+
+int PageCache::BuffersForKilobytes(int kilobytes) {
+  if (kilobytes == 0) return kDefaultBuffers;
+  if (kilobytes < 0 || kilobytes > kMaxKilobytes) return 0;
+  return 2 * kilobytes;
+}
+
+PageCache::PageCache(int size, std::unique_ptr<PageDescriptor[]> descriptors, std::unique_ptr<std::uint8_t[]> buffers)
+    : size_(size), descriptors_(std::move(descriptors)), buffers_(std::move(buffers)) {}
+
+std::int32_t PageCache::Tick() {
+  if (clock_ == std::numeric_limits<std::int32_t>::max()) {
+    for (int i = 0; i < size_; ++i) descriptors_[i].stamp = i;
+    clock_ = size_;
+    return clock_;
+  }
+  return ++clock_;
+}
+
+void PageCache::SetClockToHighestStamp() {
+  std::int32_t highest = descriptors_[0].stamp;
+  for (int i = 1; i < size_; ++i) highest = std::max(highest, descriptors_[i].stamp);
+  clock_ = highest;
+}
+
+int PageCache::FindHolding(std::int32_t file_number, std::int32_t page) const {
+  for (int i = 0; i < size_; ++i) {
+    if (descriptors_[i].Holds(file_number, page)) return i;
+  }
+  return -1;
+}
+
+int PageCache::FindFreeOldest() const {
+  int best = -1;
+  for (int i = 0; i < size_; ++i) {
+    if (descriptors_[i].in_use != 0) continue;
+    if (best < 0 || descriptors_[i].stamp < descriptors_[best].stamp) best = i;
+  }
+  return best;
+}
+
+void PageCache::DropOwner(std::int32_t file_number, bool keep_dirty) {
+  for (int i = 0; i < size_; ++i) {
+    PageDescriptor& d = descriptors_[i];
+    if (d.owner != file_number || (keep_dirty && d.dirty != 0)) continue;
+    d.Clear();
+    std::memset(buffer(i), 0, kPageSize);
+  }
+}
+
+}  // namespace po

@@ -1,7 +1,0 @@
-#include "engine/user_pt.h"
-
-namespace po {
-
-UserPT::~UserPT() = default;
-
-}  // namespace po
