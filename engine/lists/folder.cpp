@@ -300,11 +300,25 @@ std::int16_t Folder::DeleteCurrent() {
   const DBP doomed = current_;
   DBP neighbour = NextId();
   if (neighbour == 0) neighbour = PrevId();
+  // Every deletion of a titled record is reported, also of one that holds
+  // no messages.
+  ProgressNotifier progress(session_, ProgressKind::kEmptyContainer, this, CurrentRecord().message_count);
 
   TitledUpdate update(*titled_);
   const TitledChainShape& shape = TitledChain::ShapeOf(*titled_, doomed);
   TitledChain chain(*titled_, shape);
   const TitledRecord record = TitledChain::Read(*titled_, doomed);
+  const bool holds_messages = shape.holds_messages && (record.message_count != 0 || record.messages != 0);
+  // The messages are released after the record has left its chain; when
+  // they cannot be, the deletion is refused before anything is written, so
+  // the record, its messages and the totals stay as they were.
+  if (holds_messages) {
+    const EngineError releasable = CheckContainerRelease(session_, file_, doomed, post_office_);
+    if (releasable != err::kOk) {
+      update.Commit();
+      return releasable;
+    }
+  }
   // The count that falls is the one of the chain the record leaves, so the
   // header's counts match their chains whichever cursor made the record.
   if (shape.count_word != 0) {
@@ -321,8 +335,7 @@ std::int16_t Folder::DeleteCurrent() {
   moves_.Restart();
   current_ = neighbour;
 
-  if (!shape.holds_messages || (record.message_count == 0 && record.messages == 0)) return err::kOk;
-  ProgressNotifier progress(session_, ProgressKind::kEmptyContainer, this, record.message_count);
+  if (!holds_messages) return err::kOk;
   return ReleaseContainerMessages(session_, file_, doomed, post_office_, progress);
 }
 

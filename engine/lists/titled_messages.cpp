@@ -6,6 +6,11 @@
 
 namespace po {
 
+EngineError CheckContainerRelease(Session*, RecordFile*, DBP, bool board) {
+  return NotYetAvailable(board ? "releasing the messages of a bulletin board"
+                               : "releasing the messages of a folder");
+}
+
 EngineError ReleaseContainerMessages(Session*, RecordFile*, DBP, bool board, ProgressNotifier&) {
   return NotYetAvailable(board ? "releasing the messages of a bulletin board"
                                : "releasing the messages of a folder");

@@ -19,6 +19,12 @@ class ProgressNotifier;
 class RecordFile;
 class Session;
 
+// 0 when the messages of the container record `container` of `file` can be
+// released (ReleaseContainerMessages below), or the engine error that
+// refuses it. A deletion asks this before it writes anything, so a
+// container whose messages cannot be released stays as it was.
+EngineError CheckContainerRelease(Session* session, RecordFile* file, DBP container, bool board);
+
 // Releases every message that the container record `container` of `file`
 // referred to, after the record has left its chain (a board's numbered
 // index when `board` is set, else its chain of message links): each
