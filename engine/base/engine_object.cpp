@@ -152,15 +152,41 @@ std::uint32_t EngineObject::Last() {
 }
 
 std::uint32_t EngineObject::Next() {
+  const std::uint32_t from = current_;
   std::uint32_t r = NextId();
-  if (r != 0) current_ = r;
+  if (r != 0) {
+    CountMove(from, r, 1);
+    current_ = r;
+  }
   return r;
 }
 
 std::uint32_t EngineObject::Previous() {
+  const std::uint32_t from = current_;
   std::uint32_t r = PrevId();
-  if (r != 0) current_ = r;
+  if (r != 0) {
+    CountMove(from, r, -1);
+    current_ = r;
+  }
   return r;
+}
+
+void EngineObject::CountMove(std::uint32_t from, std::uint32_t to, int direction) {
+  if (direction != walk_.direction || from != walk_.landed) {
+    walk_ = Walk{direction, from, 0, WalkBound()};
+  }
+  walk_.landed = to;
+  if (++walk_.moves > walk_.bound) Session::Fail(session_, err::kBadRecordId);
+}
+
+std::uint32_t EngineObject::WalkBound() {
+  if (file_ == nullptr) return 0xFFFFFFFFu;
+  // Every record of a chain is at least its 4-byte link.
+  constexpr std::uint32_t kSmallestRecord = 4;
+  std::uint32_t size = kSmallestRecord;
+  std::uint32_t back_link = 0;
+  ChainedRecordShape(kind_, &size, &back_link);
+  return file_->CurrentLength() / size + 1;
 }
 
 std::uint32_t EngineObject::Current() { return current_; }

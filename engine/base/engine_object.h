@@ -75,6 +75,11 @@ class EngineObject : public Root {
   // the file's length once when it seems not to.
   bool RecordFits(std::uint32_t id, std::uint32_t size);
 
+  // The most records the object's file can hold: the bound of every walk
+  // along its chain. No bound for an object without a file (its records
+  // are held in memory).
+  std::uint32_t WalkBound();
+
   std::uint32_t tag_ = 0;
   ObjectKind kind_ = kind::kBase;
   Session* session_ = nullptr;
@@ -83,6 +88,23 @@ class EngineObject : public Root {
   std::uint32_t class_word_ = 0;
   RecordFile* file_ = nullptr;
   std::uint32_t cached_length_ = 0;
+
+ private:
+  // Counts a move of Next (+1) or Previous (-1) from `from` to `to`. A
+  // walk in one direction meets each record once, so more consecutive
+  // moves in one direction than the file can hold records means the chain
+  // loops: the file is damaged, and the walk ends with the fatal -27. A
+  // move that does not start where the last one ended (the cursor was put
+  // elsewhere in between) begins a new walk.
+  void CountMove(std::uint32_t from, std::uint32_t to, int direction);
+
+  struct Walk {
+    int direction = 0;
+    std::uint32_t landed = 0;
+    std::uint32_t moves = 0;
+    std::uint32_t bound = 0;
+  };
+  Walk walk_;
 };
 
 }  // namespace po

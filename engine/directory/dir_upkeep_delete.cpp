@@ -92,7 +92,8 @@ void DirUpkeep::UnlinkDependants(const DirectoryEntry& deleted) {
   const std::string name = upkeep::LoadEntryName(dirvault_, deleted).FirstLast();
   std::vector<DBP> dependants;
   std::uint32_t bound = EntryWalkLimit(dirvault_);
-  for (DBP at = dirvault_.ReadLong(header::kFirstEntry); at != 0 && bound > 0; --bound) {
+  for (DBP at = dirvault_.ReadLong(header::kFirstEntry); at != 0; --bound) {
+    if (bound == 0) Session::Fail(&session_, err::kBadRecordId);  // the chain loops
     const DirectoryEntry entry = upkeep::LoadEntry(dirvault_, at);
     if ((entry.flags & entry_flag::kHasLocation) != 0 && (entry.flags & upkeep::kLinkKinds) != 0) {
       std::optional<LocationRecord> location = ReadLocation(dirvault_, entry);

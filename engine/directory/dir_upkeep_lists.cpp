@@ -73,7 +73,8 @@ void RemoveMember(Participant& members, DBP id) {
 std::vector<DBP> ChainEntries(PageTable& dirvault) {
   std::vector<DBP> entries;
   std::uint32_t bound = EntryWalkLimit(dirvault);
-  for (DBP at = dirvault.ReadLong(header::kFirstEntry); at != 0 && bound > 0; --bound) {
+  for (DBP at = dirvault.ReadLong(header::kFirstEntry); at != 0; --bound) {
+    if (bound == 0) Session::Fail(dirvault.session(), err::kBadRecordId);  // the chain loops
     std::optional<DirectoryEntry> entry = ReadEntry(dirvault, at);
     if (!entry) break;
     entries.push_back(at);

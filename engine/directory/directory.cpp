@@ -84,14 +84,8 @@ std::uint32_t Dir::Last() {
       return current_;
     }
   }
-  // Without a tail pointer, walk, but never further than the file allows.
-  std::uint32_t id = First();
-  for (std::uint32_t limit = EntryWalkLimit(*dirvault_); id != 0 && limit > 0; --limit) {
-    std::uint32_t next = NextId();
-    if (next == 0) break;
-    current_ = id = next;
-  }
-  return current_;
+  // Without a tail pointer, the base walk (which ends a looping chain).
+  return EngineObject::Last();
 }
 
 std::uint32_t Dir::Count() {

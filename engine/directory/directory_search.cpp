@@ -7,7 +7,9 @@
 
 #include "engine/directory/directory.h"
 #include "engine/directory/directory_lookup.h"
+#include "engine/base/engine_error.h"
 #include "engine/files/page_table.h"
+#include "engine/session/session.h"
 #include "engine/base/text_helpers.h"
 
 namespace po {
@@ -83,7 +85,9 @@ class NameWalk {
 };
 
 std::optional<NameWalk::Place> NameWalk::Visit(DBP dbp) {
-  if (dbp == 0 || steps_left_ == 0) return std::nullopt;
+  if (dbp == 0) return std::nullopt;
+  // More steps than the file holds entries: the chain loops.
+  if (steps_left_ == 0) Session::Fail(dirvault_.session(), err::kBadRecordId);
   --steps_left_;
   std::optional<DirectoryEntry> entry = ReadEntry(dirvault_, dbp);
   if (!entry) return std::nullopt;

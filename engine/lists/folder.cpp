@@ -108,25 +108,7 @@ std::uint32_t Folder::FirstId() {
   return VisibleFrom(TitledChain(*titled_, walk_).Head());
 }
 
-std::uint32_t Folder::First() {
-  moves_.Restart();
-  return EngineObject::First();
-}
-
-std::uint32_t Folder::Next() {
-  const std::uint32_t id = EngineObject::Next();
-  if (id != 0) moves_.Count(*titled_, 1, TitledRecord::kUsedSize);
-  return id;
-}
-
-std::uint32_t Folder::Previous() {
-  const std::uint32_t id = EngineObject::Previous();
-  if (id != 0) moves_.Count(*titled_, -1, TitledRecord::kUsedSize);
-  return id;
-}
-
 std::uint32_t Folder::Last() {
-  moves_.Restart();
   if (!titled_) return current_ = 0;
   const DBP last = TitledChain::CheckedNext(*titled_, MainLong(walk_.last_field));
   if (last == 0) return EngineObject::Last();
@@ -248,7 +230,6 @@ std::uint32_t Folder::Find(AttributeCode code, const void* key, int mode) {
     const std::string title = TitledChain::Title(*titled_, record);
     const bool match = (mode & find_mode::kExact) ? EqualNoCase(title, wanted) : StartsWithNoCase(title, wanted);
     if (match) {
-      moves_.Restart();
       return current_ = at;
     }
     at = TitledChain::CheckedNext(*titled_, record.next);
@@ -284,7 +265,6 @@ std::int16_t Folder::CreateRecord(const String* name) {
   }
   const DBP record = chain.Create(title);
   update.Commit();
-  moves_.Restart();
   current_ = record;
   return err::kOk;
 }
@@ -332,7 +312,6 @@ std::int16_t Folder::DeleteCurrent() {
     LowerTotal(*titled_, main + titled_chain::kUnreadTotal, record.unread);
   }
   update.Commit();
-  moves_.Restart();
   current_ = neighbour;
 
   if (!holds_messages) return err::kOk;

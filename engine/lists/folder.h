@@ -39,10 +39,7 @@ class Folder : public EngineObject {
   // its message's recipients. Any other source: -1.
   std::int16_t Add(EngineObject* source, std::uint32_t value, const String* name) override;
   std::int16_t Delete() override;
-  std::uint32_t First() override;
   std::uint32_t Last() override;
-  std::uint32_t Next() override;
-  std::uint32_t Previous() override;
   std::uint32_t MaxCount() override { return kMaxRecords; }
   std::uint32_t FirstId() override;
 
@@ -96,7 +93,6 @@ class Folder : public EngineObject {
   bool post_office_;
   const TitledChainShape& walk_;
   const TitledChainShape& insert_;
-  MoveBound moves_;
 };
 
 }  // namespace po

@@ -93,30 +93,6 @@ std::uint32_t Participant::PrevId() {
   return CheckedNext(back);
 }
 
-std::uint32_t Participant::First() {
-  moves_.Restart();
-  return EngineObject::First();
-}
-
-std::uint32_t Participant::Last() {
-  moves_.Restart();
-  const std::uint32_t last = EngineObject::Last();
-  moves_.Restart();
-  return last;
-}
-
-std::uint32_t Participant::Next() {
-  const std::uint32_t id = EngineObject::Next();
-  if (id != 0) moves_.Count(*titled_, 1, ParticipantRecord::kSize);
-  return id;
-}
-
-std::uint32_t Participant::Previous() {
-  const std::uint32_t id = EngineObject::Previous();
-  if (id != 0) moves_.Count(*titled_, -1, ParticipantRecord::kSize);
-  return id;
-}
-
 std::string Participant::DisplayName(const ParticipantRecord& record, std::size_t* buffer_size) {
   const StoredName name(titled_->ReadText(record.name, record.name_length));
   std::string text = name.LastFirst();
@@ -200,7 +176,6 @@ std::int16_t Participant::AddEntryOf(EngineObject* source) {
     const ParticipantRecord record = Read(at);
     if (record.user_number == number) {
       update.Commit();
-      moves_.Restart();
       current_ = at;
       return err::kDuplicateName;
     }
@@ -234,7 +209,6 @@ std::int16_t Participant::AddEntryOf(EngineObject* source) {
   titled_->WriteLong(before + participant_field::kNext, record);  // a participant's next or the list's field
   if (after != 0) titled_->WriteLong(after + participant_field::kBack, record);
   update.Commit();
-  moves_.Restart();
   current_ = record;
   return err::kOk;
 }

@@ -35,10 +35,6 @@ class Participant : public EngineObject {
   // address list's current address.
   std::int16_t Add(EngineObject* source, std::uint32_t value, const String* name) override;
   std::int16_t Delete() override;
-  std::uint32_t First() override;
-  std::uint32_t Last() override;
-  std::uint32_t Next() override;
-  std::uint32_t Previous() override;
   std::uint32_t MaxCount() override { return kMaxParticipants; }
   std::uint32_t FirstId() override;
 
@@ -63,7 +59,6 @@ class Participant : public EngineObject {
   std::unique_ptr<TitledFile> titled_;
   bool post_office_ = false;
   DBP list_ = 0;
-  MoveBound moves_;
 };
 
 }  // namespace po

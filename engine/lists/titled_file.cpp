@@ -26,15 +26,6 @@ std::uint32_t TitledFile::WalkBound(std::size_t spacing) {
   return known_end_ / static_cast<std::uint32_t>(spacing) + 1;
 }
 
-void MoveBound::Count(TitledFile& file, int direction, std::size_t spacing) {
-  if (direction != direction_) {
-    direction_ = direction;
-    moves_ = 0;
-    bound_ = file.WalkBound(spacing);
-  }
-  if (++moves_ > bound_) file.Damaged();
-}
-
 void TitledFile::Damaged() const { Session::Fail(session_, err::kBadRecordId); }
 
 void TitledFile::ReadBytes(DBP at, std::uint8_t* out, std::size_t n) {

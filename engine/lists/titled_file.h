@@ -116,20 +116,4 @@ class TitledUpdate {
   bool done_ = false;
 };
 
-// Bounds the moves of a cursor along a chain. A walk in one direction
-// meets each record once, so more consecutive moves in one direction than
-// the file can hold records means the chain loops: the file is damaged.
-class MoveBound {
- public:
-  // Forgets the moves made so far (the cursor was positioned afresh).
-  void Restart() { direction_ = 0; }
-  // Counts one move (+1 forward, -1 back) over records of `spacing` bytes.
-  void Count(TitledFile& file, int direction, std::size_t spacing);
-
- private:
-  int direction_ = 0;
-  std::uint32_t moves_ = 0;
-  std::uint32_t bound_ = 0;
-};
-
 }  // namespace po

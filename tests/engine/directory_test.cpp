@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/flat/flat_api.h"
 #include "engine/base/string.h"
 #include "tests/support/directory_fixture.h"
+#include "tests/support/fatal_code.h"
 
 namespace po {
 namespace {
@@ -286,22 +288,48 @@ TEST_F(DirectoryTest, PostOfficeLogInPassesTheCheck) {
   EXPECT_EQ(SetAttribute(dir_, Text(36), "x"), 0);
 }
 
-TEST_F(DirectoryTest, LoopingChainEndsEveryWalk) {
+TEST_F(DirectoryTest, LoopingChainEndsEveryWalkWithTheFatalError) {
   f_.Build();
-  // The last entry's next link names the first one, and the tail pointer
-  // is gone, so only the walks' bounds end them.
   DBP first = DbpOf("Adams, Amy");
   DBP last = DbpOf("Zeta");
+  DBP john = DbpOf("Smith, John");
+  // The last entry's next link names the first one, and the tail pointer
+  // is gone, so only the walks' bounds end them.
   f_.EditDirvault([&](test::PageImage& image) {
     image.SetLong(last, first);
     image.SetLong(image.Long(124), 0);
   });
-  session_ = CreateSession(f_.directory().c_str());
-  ASSERT_EQ(LoginSession(session_, "Adams, Amy", "pw"), 0);
-  dir_ = OpenObject(session_, nullptr, object_type::kDirectory);
-  EXPECT_NE(LastEntry(dir_), 0u);
-  EXPECT_EQ(FindEntry(dir_, Text(3), "Zzz", 2), 0u);
-  EXPECT_NE(FindEntry(dir_, Text(3), "Zzz", 8), 0u);
+  struct Case {
+    const char* what;
+    std::function<void(EngineObject*)> walk;
+  };
+  const std::vector<Case> cases = {
+      {"last", [](EngineObject* dir) { LastEntry(dir); }},
+      {"prefix find", [](EngineObject* dir) { FindEntry(dir, Text(3), "Zzz", 2); }},
+      {"nearest find", [](EngineObject* dir) { FindEntry(dir, Text(3), "Zzz", 8); }},
+      {"find by the comment", [](EngineObject* dir) { FindEntry(dir, Text(4), "no such comment", 1); }},
+      {"find of an id", [](EngineObject* dir) { dir->FindId(1); }},
+      {"next after next", [](EngineObject* dir) {
+         for (std::uint32_t id = FirstEntry(dir); id != 0; id = NextEntry(dir)) {
+         }
+       }},
+      {"next from the middle", [&](EngineObject* dir) {
+         dir->SetCurrent(john);
+         while (NextEntry(dir) != 0) {
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    session_ = CreateSession(f_.directory().c_str());
+    ASSERT_EQ(LoginSession(session_, "Adams, Amy", "pw"), 0);
+    dir_ = OpenObject(session_, nullptr, object_type::kDirectory);
+    EXPECT_EQ(test::FatalCode([&] { c.walk(dir_); }), err::kBadRecordId);
+    CloseObject(dir_);
+    dir_ = nullptr;
+    DeleteSession(session_);
+    session_ = nullptr;
+  }
 }
 
 TEST_F(DirectoryTest, DamagedEntryReadsAsNoValue) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "engine/base/engine_error.h"
 #include "engine/base/record_file.h"
 #include "engine/session/session.h"
+#include "tests/support/fatal_code.h"
 #include "tests/support/list_object.h"
 #include "tests/support/post_office_fixture.h"
 
@@ -186,6 +188,72 @@ TEST_F(EngineObjectOnDiskTest, IsValidIdRefusesIdsNoRecordCanHave) {
   }
   session->set_login_state(0);
   session->ClosePostOffice();
+}
+
+// Records 2, 4 and 6 of a small file whose last record's next link names
+// the first again (and the first's previous link the last).
+class LoopingList : public ListObject {
+ public:
+  LoopingList(Session* session, RecordFile* file) : ListObject(session, {"a", "b", "c"}) {
+    UseFile(file, kind::kBase);
+  }
+  std::uint32_t NextId() override { return current_ == 0 ? 0 : current_ % 6 + 2; }
+  std::uint32_t PrevId() override { return current_ == 0 ? 0 : (current_ + 2) % 6 + 2; }
+};
+
+TEST_F(EngineObjectTest, EveryBaseWalkOfALoopingChainEndsWithTheFatalError) {
+  MemoryFile file;
+  file.length = 64;
+  const std::uint16_t no_word = 99;
+  const std::uint32_t no_long = 99;
+  struct Case {
+    const char* what;
+    std::function<void(EngineObject&)> walk;
+  };
+  const std::vector<Case> cases = {
+      {"last", [](EngineObject& o) { o.Last(); }},
+      {"count", [](EngineObject& o) { o.Count(); }},
+      {"find a text", [](EngineObject& o) { o.Find(kName, "zed", find_mode::kExact); }},
+      {"find a word", [&](EngineObject& o) { o.Find(MakeAttribute(kAttrWord, 4), &no_word, find_mode::kExact); }},
+      {"find a long", [&](EngineObject& o) { o.Find(MakeAttribute(kAttrLong, 5), &no_long, find_mode::kExact); }},
+      {"find an id", [](EngineObject& o) { o.FindId(8); }},
+      {"next after next", [](EngineObject& o) {
+         for (std::uint32_t id = o.First(); id != 0; id = o.Next()) {
+         }
+       }},
+      {"previous after previous", [](EngineObject& o) {
+         for (std::uint32_t id = o.First(); id != 0; id = o.Previous()) {
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopingList list(&session_, &file);
+    EXPECT_EQ(test::FatalCode([&] { c.walk(list); }), err::kBadRecordId);
+  }
+}
+
+TEST_F(EngineObjectTest, AWalkBeginsAfreshWhereverTheCursorIsPut) {
+  // The bound counts the moves of one walk: many walks over a healthy
+  // chain, each within the records the file can hold, never end in the
+  // fatal error, whether they repeat, turn or start elsewhere.
+  MemoryFile file;
+  file.length = 16;  // room for 16 / 4 + 1 = 5 moves
+  ListObject list(&session_, {"a", "b", "c", "d"});
+  list.UseFile(&file, kind::kBase);
+  EXPECT_EQ(test::FatalCode([&] {
+              for (int round = 0; round < 10; ++round) {
+                EXPECT_EQ(list.Count(), 4u);
+                EXPECT_EQ(list.Last(), 8u);
+                while (list.Previous() != 0) {
+                }
+                list.SetCurrent(4);
+                while (list.Next() != 0) {
+                }
+                EXPECT_EQ(list.Find(kName, "d", find_mode::kExact), 8u);
+              }
+            }),
+            err::kOk);
 }
 
 TEST_F(EngineObjectTest, RefreshDropsPagesOnlyWhenTheFileChanged) {

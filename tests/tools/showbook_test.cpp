@@ -114,6 +114,52 @@ TEST_F(ShowBookTest, ADirectoryWithoutEntries) {
   PO_EXPECT_OUTPUT(List({}), Listed("directory is empty\n"), "", 0);
 }
 
+// Makes the second entry of the chain its own successor, as a damaged
+// copy of dirvault may have it; gives the file's length.
+std::uint32_t LoopSecondEntry(const std::string& office) {
+  constexpr DBP kFirstEntry = 10;
+  std::unique_ptr<Session> session(CreateSession(office.c_str()));
+  EXPECT_EQ(session->OpenPostOffice(), err::kOk);
+  PageTable& dirvault = *session->post_office_table();
+  UpdateScope update(dirvault);
+  const DBP second = dirvault.ReadLong(dirvault.ReadLong(kFirstEntry));
+  EXPECT_NE(second, 0u);
+  dirvault.WriteLong(second, second);
+  update.Commit();
+  const std::uint32_t length = dirvault.Length();
+  session->ClosePostOffice();
+  return length;
+}
+
+TEST_F(ShowBookTest, AnEntryThatIsItsOwnSuccessorEndsTheListingWithTheFatalError) {
+  PO_BUILD_OR_SKIP(DemoDirectory());
+  const std::uint32_t length = LoopSecondEntry(office());
+  const ToolOutput output = List({});
+  // The walk ends once it has made more moves than the file holds entries:
+  // the fatal -27, whose low eight bits are the exit status (a fatal
+  // error ends a tool without a word).
+  EXPECT_EQ(output.exit_code, 256 - 27);
+  EXPECT_EQ(output.err, "");
+  std::istringstream demo(kDemoListing);
+  std::string first;
+  std::string second;
+  std::getline(demo, first);
+  std::getline(demo, second);
+  const std::string banner = kShowBookBanner;
+  ASSERT_EQ(output.out.compare(0, banner.size(), banner), 0);
+  std::istringstream lines(output.out.substr(banner.size()));
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, first);
+  std::size_t repeats = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(line, second);
+    ++repeats;
+  }
+  EXPECT_GE(repeats, 1u);
+  EXPECT_LE(repeats, length / 38 + 2);
+}
+
 TEST_F(ShowBookTest, CodePageNamesShowAsUtf8OnAUtf8Locale) {
   SamplePostOfficeSetup spec;
   // Stored in code page 437: u and o with diaeresis are 0x81 and 0x94.
