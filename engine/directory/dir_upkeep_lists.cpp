@@ -46,7 +46,6 @@ class EntrySource {
 };
 
 struct Member {
-  DBP id = 0;
   std::uint32_t number = 0;
   std::string name;
 };
@@ -55,18 +54,12 @@ std::vector<Member> MembersOf(Participant& members) {
   std::vector<Member> found;
   for (DBP id = members.First(); id != 0; id = members.Next()) {
     Member member;
-    member.id = id;
     members.GetAttribute(kUserNumber, &member.number, sizeof member.number);
     std::array<char, 512> name{};
     if (members.GetAttribute(kName, name.data(), name.size() - 1) == name.data()) member.name = name.data();
     found.push_back(member);
   }
   return found;
-}
-
-void RemoveMember(Participant& members, DBP id) {
-  members.SetCurrent(id);
-  members.Delete();
 }
 
 // The entries of the chain in order, read before anything changes them.
@@ -139,14 +132,13 @@ void UpdateBoardMembership(Session& session, DBP entry) {
     std::optional<DirectoryEntry> record = ReadEntry(dirvault, at);
     if (!record) continue;
     const bool wanted = (ExchangeSetting(dirvault, *record) & kExchangeBoardMember) != 0;
-    DBP member = 0;
-    for (const Member& m : MembersOf(members)) {
-      if (m.number == static_cast<std::uint32_t>(record->user_number)) member = m.id;
-    }
-    if (wanted && member == 0) {
+    const std::uint32_t number = static_cast<std::uint32_t>(record->user_number);
+    bool member = false;
+    for (const Member& m : MembersOf(members)) member = member || m.number == number;
+    if (wanted && !member) {
       if (EngineObject* cursor = source.On(at)) members.Add(cursor, 0, nullptr);  // a post office is refused
-    } else if (!wanted && member != 0) {
-      RemoveMember(members, member);
+    } else if (!wanted && member) {
+      members.DeleteUser(number);
     }
   }
 }
@@ -155,17 +147,21 @@ void CheckParticipants(Session& session, Folder& list, std::uint32_t purge_flags
   PageTable& dirvault = *session.post_office_table();
   Participant members(&list);
   EntrySource source(session);
+  // The members as they were when the check began; another station may
+  // change the list meanwhile, so each removal finds its participant again
+  // inside its own update and takes one already gone as done.
   for (const Member& member : MembersOf(members)) {
     const DBP entry = EntryByNumber(dirvault, static_cast<std::int32_t>(member.number));
     if (entry == 0) {
-      RemoveMember(members, member.id);
+      members.DeleteUser(member.number);
       continue;
     }
     if ((purge_flags & kRenamed) == 0) continue;
     std::optional<DirectoryEntry> record = ReadEntry(dirvault, entry);
     std::optional<StoredName> name = record ? ReadEntryName(dirvault, *record) : std::nullopt;
     if (!name || name->LastFirst() == member.name) continue;
-    RemoveMember(members, member.id);
+    members.DeleteUser(member.number);
+    // A duplicate (another station added it again first) leaves it as it is.
     if (EngineObject* cursor = source.On(entry)) members.Add(cursor, 0, nullptr);
   }
 }

@@ -220,23 +220,50 @@ std::int16_t Participant::Delete() {
   }
   if (post_office_ && !IsAdministratorState(session_->login_state())) return err::kPermissionDenied;
   TitledUpdate update(*titled_);
-  const ParticipantRecord record = Read(current_);
+  Unlink(current_);
+  update.Commit();
+  First();
+  return err::kOk;
+}
+
+std::int16_t Participant::DeleteUser(std::uint32_t number) {
+  if (list_ == 0) return err::kFailure;
+  if (post_office_ && !IsAdministratorState(session_->login_state())) return err::kPermissionDenied;
+  TitledUpdate update(*titled_);
+  const DBP found = FindUser(number);
+  if (found != 0) Unlink(found);
+  update.Commit();
+  First();
+  return err::kOk;
+}
+
+DBP Participant::FindUser(std::uint32_t number) {
+  const std::uint32_t bound = titled_->WalkBound(ParticipantRecord::kSize);
+  std::uint32_t steps = 0;
+  for (DBP at = FirstId(); at != 0; ++steps) {
+    if (steps >= bound) titled_->Damaged();
+    const ParticipantRecord record = Read(at);
+    if (record.user_number == number) return at;
+    at = CheckedNext(record.next);
+  }
+  return 0;
+}
+
+void Participant::Unlink(DBP id) {
+  const ParticipantRecord record = Read(id);
   const DBP before = record.back == 0 ? ListLink() : record.back;
   const DBP after = CheckedNext(record.next);
   // Both neighbours must name this participant; anything else is a damaged
   // chain whose links must not be written through.
   if (before != ListLink() && !IsParticipantPlace(before)) titled_->Damaged();
-  if (titled_->ReadLong(before + participant_field::kNext) != current_) titled_->Damaged();
-  if (after != 0 && Read(after).back != current_) titled_->Damaged();
+  if (titled_->ReadLong(before + participant_field::kNext) != id) titled_->Damaged();
+  if (after != 0 && Read(after).back != id) titled_->Damaged();
 
   titled_->WriteLong(before + participant_field::kNext, after);
   if (after != 0) titled_->WriteLong(after + participant_field::kBack, before);
   const DBP count_at = list_ + titled_field::kParticipantCount;
   const std::uint16_t count = titled_->ReadWord(count_at);
   if (count > 0) titled_->WriteWord(count_at, static_cast<std::uint16_t>(count - 1));
-  update.Commit();
-  First();
-  return err::kOk;
 }
 
 }  // namespace po

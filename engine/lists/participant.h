@@ -35,6 +35,11 @@ class Participant : public EngineObject {
   // address list's current address.
   std::int16_t Add(EngineObject* source, std::uint32_t value, const String* name) override;
   std::int16_t Delete() override;
+  // Removes the participant with the user number, found by a walk inside
+  // the update that removes it, so that it is the list as it stands now:
+  // 0 also when no participant has the number (another station removed it
+  // first). The cursor then goes to the first participant.
+  std::int16_t DeleteUser(std::uint32_t number);
   std::uint32_t MaxCount() override { return kMaxParticipants; }
   std::uint32_t FirstId() override;
 
@@ -50,6 +55,11 @@ class Participant : public EngineObject {
   bool IsParticipantPlace(DBP id);
   ParticipantRecord Read(DBP id);
   DBP CheckedNext(DBP next);
+  // Inside an update: the participant with the user number, 0 for none.
+  DBP FindUser(std::uint32_t number);
+  // Inside an update: takes the participant out of the chain and lowers
+  // the list's count; its bytes stay in the file.
+  void Unlink(DBP id);
   // The stored name as a caller sees it, and the buffer size it needs.
   std::string DisplayName(const ParticipantRecord& record, std::size_t* buffer_size);
   void* DirectoryAttribute(AttributeCode code, void* buffer, std::size_t size);

@@ -172,6 +172,27 @@ TEST_F(ParticipantTest, DeletingUnlinksAndGoesBackToTheFirst) {
   EXPECT_EQ(DeleteEntry(p.get()), err::kFailure);
 }
 
+TEST_F(ParticipantTest, DeletingByUserNumberTakesAParticipantAlreadyGoneAsDone) {
+  // Two cursors over one list, as two stations have them: one removes
+  // Brown while the other still holds it from an earlier walk.
+  auto mine = Open(lists_);
+  for (auto [n, name] : {std::pair{1u, "Adams, A"}, {2u, "Brown, B"}, {3u, "Clark, C"}}) {
+    ASSERT_EQ(AddEntry(*mine, n, name), 0);
+  }
+  auto theirs = Open(lists_);
+  const std::uint32_t brown = 2;
+  ASSERT_NE(theirs->Find(kUserNumber, &brown, find_mode::kExact), 0u);
+  ASSERT_EQ(mine->DeleteUser(2), 0);
+  const auto after_first = mailbox_->bytes;
+  EXPECT_EQ(theirs->DeleteUser(2), 0);
+  EXPECT_EQ(mailbox_->bytes, after_first);
+  EXPECT_EQ(Names(*theirs), (NameList{"Adams, A", "Clark, C"}));
+  ExpectParticipantChain(*mailbox_, lists_.Current());
+  EXPECT_EQ(theirs->DeleteUser(3), 0);
+  EXPECT_EQ(Names(*mine), (NameList{"Adams, A"}));
+  ExpectParticipantChain(*mailbox_, lists_.Current());
+}
+
 TEST_F(ParticipantTest, PublicListsAndBoardsChangeOnlyForTheAdministrator) {
   for (bool boards : {true, false}) {
     SCOPED_TRACE(boards ? "board" : "public list");
