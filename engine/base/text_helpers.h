@@ -14,6 +14,12 @@ constexpr unsigned char AsciiUpper(unsigned char c) {
   return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 constexpr char AsciiUpper(char c) { return static_cast<char>(AsciiUpper(static_cast<unsigned char>(c))); }
+// The letter A-Z as a-z, every other byte as it is: the folding of the
+// comparisons that order names with the letters taken as lower case (the
+// bytes between 'Z' and 'a' then sort before the letters).
+constexpr unsigned char AsciiLower(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
 
 // Remove the leading run, the trailing run, or both runs of `c`.
 void TrimLeading(char* text, char c);

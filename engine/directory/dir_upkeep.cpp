@@ -23,6 +23,7 @@
 #include "engine/storage/page_table_store.h"
 #include "engine/session/session.h"
 #include "engine/files/user_pt.h"
+#include "engine/base/text_helpers.h"
 
 namespace po {
 namespace {
@@ -85,7 +86,7 @@ EngineError DirUpkeep::CheckNewEntry(const StoredName& name, char kind, std::str
 
 EngineError DirUpkeep::AddEntry(const StoredName& name, char kind, std::string_view comment,
                                 std::string_view address, std::string_view password) {
-  kind = KindLetter(kind);
+  kind = AsciiUpper(kind);
   if (EngineError checked = CheckNewEntry(name, kind, comment, address, password); checked != err::kOk) {
     return checked;
   }

@@ -102,8 +102,6 @@ class DirUpkeep {
   void UpdateBoardMembership();
 
  private:
-  // The kind letter upper-cased.
-  static char KindLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
   // The current entry when there is one that is not deleted.
   bool LoadCurrent(DirectoryEntry* entry);
   void WriteFlags(DBP entry, std::uint16_t flags);

@@ -12,6 +12,7 @@
 #include "engine/files/page_table.h"
 #include "engine/storage/page_table_store.h"
 #include "engine/session/session.h"
+#include "engine/base/text_helpers.h"
 
 namespace po::upkeep {
 namespace {
@@ -26,11 +27,6 @@ constexpr std::size_t kLetterSlotSize = 8;
 constexpr std::size_t kLetterNodeSize = kLetterSlots * kLetterSlotSize;
 constexpr DBP kFirstEntryInSlot = 4;
 constexpr int kSlotAboveZ = 26;
-
-unsigned char Folded(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') ? static_cast<unsigned char>(u - 'a' + 'A') : u;
-}
 
 // True when the first `level` + 1 characters of both texts fall into the
 // same letter-index slots.
@@ -51,8 +47,8 @@ std::string IndexPath(const StoredName& name) { return name.LastFirst() + '\0'; 
 bool NameSortsBefore(std::string_view name, std::string_view other) {
   const std::size_t n = std::min(name.size(), other.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char a = Folded(name[i]);
-    const unsigned char b = Folded(other[i]);
+    const unsigned char a = AsciiUpper(static_cast<unsigned char>(name[i]));
+    const unsigned char b = AsciiUpper(static_cast<unsigned char>(other[i]));
     if (a != b) return a < b;
   }
   return name.size() < other.size();

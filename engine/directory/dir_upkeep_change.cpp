@@ -10,6 +10,7 @@
 #include "engine/directory/directory_lookup.h"
 #include "engine/directory/name_index.h"
 #include "engine/files/page_table.h"
+#include "engine/base/text_helpers.h"
 
 namespace po {
 namespace {
@@ -71,7 +72,7 @@ EngineError DirUpkeep::ChangeLocationKind(char letter) {
   if (entry.user_number == static_cast<std::int32_t>(dirvault_.ReadLong(header::kAdministrator))) {
     return err::kFailure;
   }
-  letter = KindLetter(letter);
+  letter = AsciiUpper(letter);
   if (letter == PresentKind(entry)) return err::kOk;
   if (letter == 'P' || entry.IsPostOffice()) return RebuildUnderKind(entry, letter);
 

@@ -65,7 +65,7 @@ EngineError DirUpkeep::DeleteEntry(bool full) {
 void DirUpkeep::ClearEntryNumber(DBP entry, std::int32_t number) {
   PageTableStore store(dirvault_);
   const DBP slots[] = {
-      FindNumberedEntry(header::kEntryNumberTable, kEntryTableLimit, 4, number, store),
+      FindNumberedEntry(header::kEntryNumberTable, kEntryTableLimitField, 4, number, store),
       FindTableEntry(header::kEntryNumberTable, 4, number, store),
   };
   for (DBP slot : slots) {

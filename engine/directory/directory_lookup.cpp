@@ -68,7 +68,7 @@ bool IsPostOfficeName(PageTable& dirvault, const StoredName& name) {
 DBP EntryByNumber(PageTable& dirvault, std::int32_t number) {
   if (number <= 0) return 0;
   PageTableStore store(dirvault);
-  DBP slot = FindNumberedEntry(header::kEntryNumberTable, kEntryTableLimit, 4, number, store);
+  DBP slot = FindNumberedEntry(header::kEntryNumberTable, kEntryTableLimitField, 4, number, store);
   std::uint8_t bytes[4];
   if (slot == 0 || !ReadRecord(dirvault, slot, sizeof bytes, bytes)) return 0;
   return LoadLe32(bytes);

@@ -8,11 +8,6 @@
 namespace po {
 namespace {
 
-unsigned char FoldLower(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + 32) : u;
-}
-
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -91,12 +86,12 @@ std::size_t BoundedLength(const char* text, std::size_t limit) {
 int CompareNoCase(std::string_view a, std::string_view b) {
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    int d = FoldLower(a[i]) - FoldLower(b[i]);
+    int d = AsciiLower(a[i]) - AsciiLower(b[i]);
     if (d != 0) return d;
   }
   // As zero-terminated texts: the shorter one meets its zero first.
   if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -FoldLower(b[n]) : FoldLower(a[n]);
+  return a.size() < b.size() ? -AsciiLower(b[n]) : AsciiLower(a[n]);
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {

@@ -30,7 +30,10 @@ std::string OwnPostOfficeName(PageTable& dirvault) {
   return own ? own->LastFirst() : std::string();
 }
 
-char KindLetter(std::uint16_t flags) {
+// The letter of the entry's kind on the text's "Locn: " line (after a D
+// for a deleted entry). Not the location letter of the directory's
+// attribute 0x2000:19 (LocationLetter), which tells hubs apart.
+char LocnLineLetter(std::uint16_t flags) {
   if ((flags & entry_flag::kPostOffice) != 0) return 'P';
   if ((flags & entry_flag::kAlias) != 0) return 'A';
   constexpr std::uint16_t kRemoteKinds = entry_flag::kRemote | entry_flag::kPostOffice | entry_flag::kViaHub;
@@ -96,7 +99,7 @@ std::string FormatUpdateText(PageTable& dirvault, DBP entry, const std::optional
   text += LastFirstOf(dirvault, entry) + kLineEnd;
   text += "Locn: ";
   if ((record->flags & entry_flag::kDeleted) != 0) text += 'D';
-  text += KindLetter(record->flags);
+  text += LocnLineLetter(record->flags);
   text += kLineEnd;
   text += "Addr: " + AddressLine(dirvault, *record) + kLineEnd;
   text += "Cmts: " + ReadComment(dirvault, *record) + kLineEnd;

@@ -57,7 +57,7 @@ std::int32_t BBoard::UnreadForUser(DBP board) {
   TitledFile& file = *titled_file();
   const TitledRecord record = TitledChain::Read(file, board);
   const std::int32_t total = record.message_count;
-  const std::int32_t highest = record.unread;
+  const std::int32_t highest = record.highest_number();
   if (total == 0) return 0;
   // A post-office log-in has no directory entry and so no read pointer.
   const std::uint32_t user = session_->user_number();

@@ -33,7 +33,8 @@ inline constexpr std::uint32_t kParticipantCount = 10;
 inline constexpr std::uint32_t kFirstParticipant = 12;
 inline constexpr std::uint32_t kMessageCount = 16;
 inline constexpr std::uint32_t kMessages = 18;
-inline constexpr std::uint32_t kUnread = 22;  // a board's highest message number
+inline constexpr std::uint32_t kUnread = 22;         // folders and the inbox
+inline constexpr std::uint32_t kHighestNumber = 22;  // boards: the same word
 inline constexpr std::uint32_t kReadPointers = 24;
 inline constexpr std::uint32_t kFlags = 28;
 inline constexpr std::uint32_t kBack = 30;
@@ -72,6 +73,9 @@ struct TitledRecord {
   void Encode(std::uint8_t* bytes) const;
 
   bool IsHidden() const { return (flags & titled_flag::kHidden) != 0; }
+  // A board keeps its highest message number in the word that counts a
+  // folder's unread messages.
+  std::uint16_t highest_number() const { return unread; }
 };
 
 }  // namespace po

@@ -43,10 +43,10 @@ inline constexpr std::uint32_t kLevelOneSpan = kBlockEntries * kBlockEntries;
 // Bytes of a block of entries of `entry_size` bytes.
 constexpr std::uint32_t BlockSize(std::uint32_t entry_size) { return 4 + kBlockEntries * entry_size; }
 
-// The three-level tables of the post office record: a long limit, and the
-// root link after it.
-inline constexpr std::uint32_t kEntryTableLimit = 20;  // directory entries by user number
-inline constexpr std::uint32_t kSlotTableLimit = 28;   // message positions by slot
+// The three-level tables of the post office record: the offsets in that
+// record of each table's long limit, which the table's root link follows.
+inline constexpr std::uint32_t kEntryTableLimitField = 20;  // directory entries by user number
+inline constexpr std::uint32_t kSlotTableLimitField = 28;   // message positions by slot
 // Numbers up to this one are always found in the header's two-level table.
 inline constexpr std::int32_t kTwoLevelOnlyUpTo = 2048;
 
@@ -65,9 +65,10 @@ DBP FindTableEntry3(DBP root_link, std::int32_t limit, std::uint32_t entry_size,
 
 // The look-up by number of the directory entries and message positions:
 // for a number above kTwoLevelOnlyUpTo whose post office record has a
-// limit (at `limit_field`, kEntryTableLimit or kSlotTableLimit) other than
-// 0, the three-level table first; where that gives nothing, the two-level
-// table hanging from the header field `table_link`. 0 for a number <= 0.
+// limit (at the offset `limit_field`, kEntryTableLimitField or
+// kSlotTableLimitField) other than 0, the three-level table first; where
+// that gives nothing, the two-level table hanging from the header field
+// `table_link`. 0 for a number <= 0.
 DBP FindNumberedEntry(DBP table_link, std::uint32_t limit_field, std::uint32_t entry_size, std::int32_t n,
                       RecordStore& file);
 

@@ -66,7 +66,7 @@ bool FreeMessageSpace(std::int32_t slot, std::int64_t size, RecordStore& dirvaul
 }
 
 std::int32_t GetMessagePosition(std::int32_t slot, RecordStore& dirvault) {
-  const DBP entry = FindNumberedEntry(header::kSlotPositionTable, kSlotTableLimit, kPositionSize, slot, dirvault);
+  const DBP entry = FindNumberedEntry(header::kSlotPositionTable, kSlotTableLimitField, kPositionSize, slot, dirvault);
   return entry == 0 ? -1 : static_cast<std::int32_t>(dirvault.ReadLong(entry));
 }
 

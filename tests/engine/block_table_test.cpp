@@ -75,7 +75,7 @@ TEST_F(BlockTableTest, NumbersBelowOneAndOversizedEntriesAreOutOfRange) {
 class ThreeLevelTest : public BlockTableTest {
  protected:
   static constexpr DBP kRecord = 1024;
-  static constexpr DBP kLimit = kRecord + kEntryTableLimit;
+  static constexpr DBP kLimit = kRecord + kEntryTableLimitField;
   static constexpr DBP kRootLink = kLimit + 4;
 
   void SetUp() override {
@@ -118,7 +118,7 @@ TEST_F(ThreeLevelTest, FindsNumbersThroughTheGroupBlocks) {
   EXPECT_EQ(FindTableEntry3(kRootLink, 300, 4, 20, file_), 0u);  // link 1 of group 1 is empty
 
   // Up to 2048 only the header's table counts.
-  EXPECT_EQ(FindNumberedEntry(header::kEntryNumberTable, kEntryTableLimit, 4, 5, file_), two_level);
+  EXPECT_EQ(FindNumberedEntry(header::kEntryNumberTable, kEntryTableLimitField, 4, 5, file_), two_level);
 }
 
 TEST_F(ThreeLevelTest, LargeNumbersTryTheThreeLevelTableFirstThenTheHeadersTable) {
@@ -129,16 +129,16 @@ TEST_F(ThreeLevelTest, LargeNumbersTryTheThreeLevelTableFirstThenTheHeadersTable
   // hang from group 9's block too, so they fall back to the header's table.
   const DBP header_entry = GetTableEntry(header::kEntryNumberTable, 4, 2200, file_);
   file_.EndUpdate();
-  EXPECT_EQ(FindNumberedEntry(header::kEntryNumberTable, kEntryTableLimit, 4, 2200, file_), header_entry);
+  EXPECT_EQ(FindNumberedEntry(header::kEntryNumberTable, kEntryTableLimitField, 4, 2200, file_), header_entry);
 
   file_.PutLong(kLimit, 10);
   file_.BeginUpdate();
   const DBP above = GetTableEntry(g1, 4, 2200 - 10, file_);
   file_.EndUpdate();
-  EXPECT_EQ(FindNumberedEntry(header::kEntryNumberTable, kEntryTableLimit, 4, 2200, file_), above);
+  EXPECT_EQ(FindNumberedEntry(header::kEntryNumberTable, kEntryTableLimitField, 4, 2200, file_), above);
   file_.PutLong(kLimit, 0);
-  EXPECT_EQ(FindNumberedEntry(header::kEntryNumberTable, kEntryTableLimit, 4, 2200, file_), header_entry);
-  EXPECT_EQ(FindNumberedEntry(header::kEntryNumberTable, kEntryTableLimit, 4, 0, file_), 0u);
+  EXPECT_EQ(FindNumberedEntry(header::kEntryNumberTable, kEntryTableLimitField, 4, 2200, file_), header_entry);
+  EXPECT_EQ(FindNumberedEntry(header::kEntryNumberTable, kEntryTableLimitField, 4, 0, file_), 0u);
 }
 
 TEST_F(BlockTableTest, TheCursorWalksEntriesInOrderAndStopsAtAMissingBlock) {

@@ -344,10 +344,10 @@ TEST_F(TitledListTest, ABoardsHighestNumberIsNotChangedAsAnUnreadCount) {
   session_.set_login_state(2);
   BBoard boards(&session_, PostOfficeFile());
   ASSERT_EQ(AddNamedEntry(&boards, "News"), 0);
-  dirvault_->PutWord(boards.Current() + titled_field::kUnread, 12);
+  dirvault_->PutWord(boards.Current() + titled_field::kHighestNumber, 12);
   std::int16_t change = 1;
   EXPECT_EQ(SetAttribute(&boards, kUnread, &change), err::kFailure);
-  EXPECT_EQ(dirvault_->Word(boards.Current() + titled_field::kUnread), 12);
+  EXPECT_EQ(dirvault_->Word(boards.Current() + titled_field::kHighestNumber), 12);
 }
 
 TEST_F(TitledListTest, BoardTotalsLeaveOutTheDirectoryUpdatesForUsers) {

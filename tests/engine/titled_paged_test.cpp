@@ -105,7 +105,7 @@ TEST_F(PagedListTest, AReadPointerOutOfRangeIsPutRight) {
     UserPT& dirvault = *admin->post_office_table();
     dirvault.BeginUpdate();
     dirvault.WriteWord(board + titled_field::kMessageCount, 10);
-    dirvault.WriteWord(board + titled_field::kUnread, 10);
+    dirvault.WriteWord(board + titled_field::kHighestNumber, 10);
     dirvault.EndUpdate();
     auto* list = static_cast<BBoard*>(boards.get());
     list->titled_file()->BeginUpdate();
@@ -153,7 +153,7 @@ TEST_F(PagedListTest, AGappedBoardAsksTheMessageIndex) {
   UserPT& dirvault = *admin->post_office_table();
   dirvault.BeginUpdate();
   dirvault.WriteWord(board + titled_field::kMessageCount, 8);
-  dirvault.WriteWord(board + titled_field::kUnread, 10);
+  dirvault.WriteWord(board + titled_field::kHighestNumber, 10);
   dirvault.EndUpdate();
   admin->set_login_state(1);
   admin->set_user_number(3);
@@ -210,7 +210,7 @@ TEST_F(PagedListTest, GapsAfterTheReadPointerMoveItOn) {
     TitledFile& file = *board.titled_file();
     file.BeginUpdate();
     file.WriteWord(record + titled_field::kMessageCount, static_cast<std::uint16_t>(10 - c.gaps.size()));
-    file.WriteWord(record + titled_field::kUnread, 10);
+    file.WriteWord(record + titled_field::kHighestNumber, 10);
     const DBP entry = file.GetTableEntry(record + titled_field::kReadPointers, 2, 5);
     file.WriteWord(entry, c.pointer);
     file.EndUpdate();
