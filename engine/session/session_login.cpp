@@ -14,6 +14,7 @@
 #include "engine/session/login_password.h"
 #include "engine/session/login_state.h"
 #include "engine/session/login_support.h"
+#include "engine/session/mailbox_file.h"
 #include "engine/directory/name_index.h"
 #include "engine/base/not_available.h"
 #include "engine/session/profile.h"
@@ -64,16 +65,9 @@ EngineError FollowAlias(Session& session, DBP entry_dbp) {
 
 // Opens the mailbox file of the session's user in place of any other.
 bool OpenMailbox(Session& session) {
-  UserPT& dirvault = *session.post_office_table();
-  std::array<char, 512> name{};
-  if (!FormatUserFileName(name.data(), name.size(), session.directory().c_str(),
-                          static_cast<std::int32_t>(session.user_number()))) {
-    return false;
-  }
-  auto mailbox = std::make_unique<UserPT>(&session, static_cast<std::int32_t>(session.user_number()),
-                                          std::string(name.data()), &dirvault.cipher());
-  mailbox->set_log(session.log());
-  if (!mailbox->Open(session.read_only() ? kOpenReadOnly : kOpenReadWrite)) return false;
+  std::unique_ptr<UserPT> mailbox =
+      OpenMailboxFile(session, static_cast<std::int32_t>(session.user_number()), MailboxWriteMode(session));
+  if (!mailbox) return false;
   session.SwapUserFile(std::move(mailbox));
   return true;
 }
