@@ -11,7 +11,6 @@
 #include "engine/storage/page_table_store.h"
 #include "engine/base/progress_notifier.h"
 #include "engine/session/session.h"
-#include "engine/files/stored_password.h"
 #include "engine/base/text_helpers.h"
 #include "engine/lists/titled_messages.h"
 #include "engine/lists/titled_record.h"
@@ -140,14 +139,7 @@ EngineError StoreMailboxPassword(Session& session, std::int32_t number, std::str
     UpdateScope update(mailbox);
     std::optional<UserRecord> record = ReadUserRecord(mailbox);
     if (!record) return err::kFailure;  // the update is dropped unwritten
-    DBP stored = 0;
-    if (!password.empty()) {
-      const StoredPassword form = MakeStoredPassword(password, mailbox.cipher());
-      PageTableStore store(mailbox);
-      stored = StoreBytes(static_cast<std::uint32_t>(form.size()), form.data(), store);
-    }
-    mailbox.WriteWord(header::kPasswordLength, static_cast<std::uint16_t>(password.size() + 1));
-    mailbox.WriteLong(header::kPassword, stored);
+    StorePassword(mailbox, password);
     record->password_changed = expire_at_once ? DateStamp(kExpiredMarker) : Today();
     record->failed_logins = 0;
     record->flags &= static_cast<std::uint8_t>(~UserRecord::kLockedOut);

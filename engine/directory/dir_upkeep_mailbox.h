@@ -71,8 +71,8 @@ inline bool MailboxIsEmpty(Session& session, std::int32_t number) {
 // returned, so no mail is lost on the way.
 EngineError DeleteMailbox(Session& session, std::int32_t number);
 
-// Stores the password's 64-byte form in the mailbox file's header (the
-// empty password as length 1 with no stored form), and in the user
+// Stores the password's 64-byte form in the mailbox file's header (as
+// StorePassword does, the empty password included), and in the user
 // record: the password changed today, or marked expired (FF FF FF FF)
 // when `expire_at_once`; no failed log-ins; not locked out. -1 when the
 // file does not open.
