@@ -16,6 +16,7 @@
 #include "engine/session/login_support.h"
 #include "engine/session/mailbox_file.h"
 #include "engine/directory/name_index.h"
+#include "engine/base/date_time.h"
 #include "engine/base/not_available.h"
 #include "engine/session/profile.h"
 #include "engine/base/progress_notifier.h"
@@ -72,12 +73,14 @@ bool OpenMailbox(Session& session) {
   return true;
 }
 
-// Stamps today's date and the time now as the entry's last log-in.
+// Stamps today's date and the time now as the entry's last log-in, both
+// from one reading of the clock.
 void StampLogin(Session& session) {
   PageTable& dirvault = *session.post_office_table();
   std::array<std::uint8_t, DateStamp::kSize + TimeStamp::kSize> stamp;
-  Today().Encode(stamp.data());
-  Now().Encode(stamp.data() + DateStamp::kSize);
+  const DateTimeNow now = TodayAndNow();
+  now.date.Encode(stamp.data());
+  now.time.Encode(stamp.data() + DateStamp::kSize);
   constexpr DBP kLoginStamp = 14;
   UpdateScope update(dirvault);
   WriteRecord(dirvault, session.entry_dbp() + kLoginStamp, stamp.size(), stamp.data());
