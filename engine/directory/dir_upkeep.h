@@ -127,9 +127,8 @@ class DirUpkeep {
   EngineError SetEntryAddress(DBP entry, std::string_view text);
   EngineError SettleMailboxAfterAddress(DBP entry);
   void StoreComment(DBP entry, std::string_view comment);
-  // The address as the directory shows it (attribute 0x1000:5), and the
-  // text that gives it back to SetEntryAddress.
-  std::string ShownAddress(const DirectoryEntry& entry);
+  // The text that gives the address (as the directory shows it,
+  // ShownAddress) back to SetEntryAddress.
   std::string RebuildAddress(const DirectoryEntry& entry);
 
   // Steps of ChangeLocationKind and DeleteEntry.

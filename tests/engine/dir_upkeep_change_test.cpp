@@ -163,6 +163,15 @@ TEST_F(AddressTest, TheTextBesideALinkIsChangedAlone) {
   EXPECT_EQ(SetText("Boss", kDirLinkedText, std::string(127, 'd')), err::kTooLong);
 }
 
+TEST_F(AddressTest, TheTextBesideNoAddressFollowsOneBlank) {
+  Open();
+  admin().AddRemoteUser("Near", "");
+  ASSERT_EQ(Text("Near", kDirAddress), "");
+  EXPECT_EQ(SetText("Near", kDirLinkedText, "port 25"), err::kOk);
+  EXPECT_EQ(Text("Near", kDirAddress), " port 25");
+  EXPECT_EQ(Audit().problems, std::vector<std::string>{});
+}
+
 using KindTest = UpkeepTest;
 
 TEST_F(KindTest, LocalAndRemoteTradePlaces) {
