@@ -47,6 +47,10 @@ class Env {
   virtual DosError Open(const std::string& name, std::uint16_t mode, FileHandle* out) = 0;
   // Creates (or truncates) a file for reading and writing.
   virtual DosError Create(const std::string& name, FileHandle* out) = 0;
+  // Creates a file for reading and writing only when no file of that name
+  // exists (in any letter case); an existing one is left untouched and
+  // answers kDosFileExists.
+  virtual DosError CreateNew(const std::string& name, FileHandle* out) = 0;
   // Creates (or truncates) a file for reading and writing where another
   // user could have put something by that name first (the program's current
   // directory): a symbolic link is never followed, and an existing file is

@@ -48,6 +48,11 @@ DosError FaultEnv::Create(const std::string& name, FileHandle* out) {
   return base_->Create(name, out);
 }
 
+DosError FaultEnv::CreateNew(const std::string& name, FileHandle* out) {
+  if (DosError e = Inject(FaultOp::kCreate)) { *out = kNoHandle; return e; }
+  return base_->CreateNew(name, out);
+}
+
 DosError FaultEnv::CreateOwnFile(const std::string& name, FileHandle* out) {
   if (DosError e = Inject(FaultOp::kCreate)) { *out = kNoHandle; return e; }
   return base_->CreateOwnFile(name, out);

@@ -40,7 +40,8 @@ class FaultEnv final : public Env {
 
   DosError Open(const std::string& name, std::uint16_t mode, FileHandle* out) override;
   DosError Create(const std::string& name, FileHandle* out) override;
-  // Counted and failed as a create.
+  // Both counted and failed as a create.
+  DosError CreateNew(const std::string& name, FileHandle* out) override;
   DosError CreateOwnFile(const std::string& name, FileHandle* out) override;
   DosError Close(FileHandle h) override { return base_->Close(h); }
   DosError Read(FileHandle h, void* buf, std::uint32_t n, std::uint32_t* got) override;

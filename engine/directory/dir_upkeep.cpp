@@ -153,7 +153,13 @@ EngineError DirUpkeep::UndoAdd(DBP entry, DBP remembered, bool mailbox_made, Eng
   current_ = entry;
   const std::int32_t number = upkeep::LoadEntry(dirvault_, entry).user_number;
   DeleteEntry(false);
-  if (mailbox_made) upkeep::DeleteMailbox(session_, number);
+  if (mailbox_made) {
+    upkeep::DeleteMailbox(session_, number);
+  } else if (MailboxFileExists(session_, number)) {
+    // The number's file was there before (a mailbox kept from an earlier
+    // entry): the number stays taken so that the file is never given out.
+    session_.WithdrawDeletedUser(static_cast<std::uint32_t>(number));
+  }
   current_ = remembered;
   return result;
 }

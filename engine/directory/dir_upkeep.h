@@ -93,7 +93,10 @@ class DirUpkeep {
   // failed add: it leaves the mailbox, the boards and the linked entries
   // alone and records nothing. The administrator's own entry is never
   // deleted (0, nothing changes). The record stays in dirvault, unlinked
-  // and marked deleted; its user number is freed at the end of the log-in.
+  // and marked deleted; its user number is freed at the end of the log-in,
+  // unless its mailbox file had to be kept (messages that could not be
+  // released): then the entry is marked 0x4000 and the number stays
+  // taken. 0 once the entry is deleted, -1 when there is none to delete.
   EngineError DeleteEntry(bool full);
 
   // Adds the current entry to (or removes it from) the participants of
@@ -122,9 +125,8 @@ class DirUpkeep {
   EngineError SetEntryAddress(DBP entry, std::string_view text);
   EngineError SettleMailboxAfterAddress(DBP entry);
   void StoreComment(DBP entry, std::string_view comment);
-  // The address as the directory shows it (attribute 0x1000:5), and the
-  // text that gives it back to SetEntryAddress.
-  std::string ShownAddress(const DirectoryEntry& entry);
+  // The text that gives the address (as the directory shows it,
+  // ShownAddress) back to SetEntryAddress.
   std::string RebuildAddress(const DirectoryEntry& entry);
 
   // Steps of ChangeLocationKind and DeleteEntry.
@@ -132,6 +134,7 @@ class DirUpkeep {
   void ForgetOnBoards(std::int32_t number);
   void ClearEntryNumber(DBP entry, std::int32_t number);
   void UnlinkDependants(const DirectoryEntry& deleted);
+  void KeepMailbox(const DirectoryEntry& deleted);
   void Record(DBP entry, bool rename);
   void AddPurgeFlags(std::uint32_t flags);
 

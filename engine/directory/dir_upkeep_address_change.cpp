@@ -13,28 +13,15 @@
 namespace po {
 namespace {
 
-
 bool TooLongForText(std::string_view text) { return text.size() + 1 >= kNameKeyLimit; }
 
 }  // namespace
-
-std::string DirUpkeep::ShownAddress(const DirectoryEntry& entry) {
-  std::optional<LocationRecord> location = ReadLocation(dirvault_, entry);
-  if (!location) return {};
-  if (location->IsLinked()) {
-    std::optional<DirectoryEntry> linked = ReadEntry(dirvault_, EntryByNumber(dirvault_, location->linked_number));
-    if (!linked) return {};
-    std::optional<StoredName> name = ReadEntryName(dirvault_, *linked);
-    return name ? name->LastFirst() : std::string();
-  }
-  return ReadAddress(dirvault_, *location);
-}
 
 std::string DirUpkeep::RebuildAddress(const DirectoryEntry& entry) {
   std::optional<LocationRecord> location = ReadLocation(dirvault_, entry);
   if (!location) return {};
   if (!location->IsLinked()) return ReadAddress(dirvault_, *location);
-  return upkeep::NameWithAddress(ShownAddress(entry), ReadAddress(dirvault_, *location));
+  return upkeep::NameWithAddress(ShownAddress(dirvault_, entry), ReadAddress(dirvault_, *location));
 }
 
 EngineError DirUpkeep::CheckAddressText(DBP entry, std::string_view text) {
@@ -65,7 +52,7 @@ EngineError DirUpkeep::SetAddress(std::string_view text) {
   DirectoryEntry entry;
   if (!LoadCurrent(&entry)) return err::kFailure;
   if (entry.IsLocal()) return err::kFailure;
-  if (text == ShownAddress(entry)) return err::kOk;
+  if (text == ShownAddress(dirvault_, entry)) return err::kOk;
   if (EngineError checked = CheckAddressText(current_, text); checked != err::kOk) return checked;
   {
     UpdateScope update(dirvault_);
@@ -124,9 +111,8 @@ EngineError DirUpkeep::SetLinkedAddress(std::string_view text) {
   if (!LoadCurrent(&entry)) return err::kFailure;
   std::optional<LocationRecord> location = ReadLocation(dirvault_, entry);
   if (!location || !location->IsLinked()) {
-    const std::string present = ShownAddress(entry);
-    if (present.empty()) return SetAddress(text);
-    return SetAddress(present + ' ' + std::string(text));
+    // The present address (empty too), one blank and the text.
+    return SetAddress(ShownAddress(dirvault_, entry) + ' ' + std::string(text));
   }
   if (TooLongForText(text)) return err::kTooLong;
   {

@@ -3,11 +3,11 @@
 #include <array>
 
 #include "engine/storage/block_table.h"
-#include "engine/base/byte_order.h"
 #include "engine/storage/checked_record.h"
 #include "engine/files/db_header.h"
 #include "engine/directory/dir_upkeep_counts.h"
 #include "engine/directory/directory_lookup.h"
+#include "engine/directory/letter_index.h"
 #include "engine/directory/name_index.h"
 #include "engine/files/page_table.h"
 #include "engine/storage/page_table_store.h"
@@ -21,12 +21,6 @@ namespace {
 constexpr DBP kNextField = 0;
 constexpr DBP kPreviousField = 34;
 
-// Letter index nodes: 27 slots of {child node, first entry}.
-constexpr int kLetterSlots = 27;
-constexpr std::size_t kLetterSlotSize = 8;
-constexpr std::size_t kLetterNodeSize = kLetterSlots * kLetterSlotSize;
-constexpr DBP kFirstEntryInSlot = 4;
-constexpr int kSlotAboveZ = 26;
 
 // True when the first `level` + 1 characters of both texts fall into the
 // same letter-index slots.
@@ -201,12 +195,10 @@ void DirectoryChain::WalkLetterPath(const std::string& path, const LetterSlotVis
   for (std::size_t depth = 0; depth < path.size() && node != 0; ++depth) {
     const int s = LetterSlot(path[depth]);
     if (s < 0) break;
-    std::array<std::uint8_t, kLetterNodeSize> bytes;
-    if (!ReadRecord(dirvault_, node, bytes.size(), bytes.data())) break;
-    const std::uint8_t* slot = bytes.data() + s * kLetterSlotSize;
-    visit(depth, s, node + static_cast<DBP>(s) * kLetterSlotSize + kFirstEntryInSlot,
-          LoadLe32(slot + kFirstEntryInSlot));
-    node = LoadLe32(slot);
+    const std::optional<LetterNode> slots = ReadLetterNode(dirvault_, node);
+    if (!slots) break;
+    visit(depth, s, FirstEntryLink(node, s), (*slots)[s].first_entry);
+    node = (*slots)[s].child;
   }
 }
 
@@ -225,7 +217,7 @@ void DirectoryChain::RemoveFromLetterIndex(DBP entry, const StoredName& name, DB
   WalkLetterPath(path, [&](std::size_t depth, int s, DBP link, DBP first) {
     if (first != entry) return;
     // The successor takes the place when it still lies under this node.
-    const bool keeps_path = s == kSlotAboveZ ? successor != 0 : SamePathUpTo(path, successor_path, depth);
+    const bool keeps_path = s == letter_index::kSlotAboveZ ? successor != 0 : SamePathUpTo(path, successor_path, depth);
     dirvault_.WriteLong(link, keeps_path ? successor : 0);
   });
 }

@@ -49,7 +49,7 @@ EngineError DirUpkeep::DeleteEntry(bool full) {
   if (!full) return err::kOk;
 
   AddPurgeFlags(entry.IsPostOffice() ? purge_flag::kPostOfficeDeleted : purge_flag::kEntryDeleted);
-  const EngineError mailbox = upkeep::DeleteMailbox(session_, entry.user_number);
+  if (upkeep::DeleteMailbox(session_, entry.user_number) != err::kOk) KeepMailbox(entry);
   if (!entry.IsLocal()) {
     UpdateScope update(dirvault_);
     upkeep::RemoteChain(dirvault_).Remove(entry.user_number);
@@ -57,7 +57,17 @@ EngineError DirUpkeep::DeleteEntry(bool full) {
   }
   if (entry.IsPostOffice() || (entry.flags & entry_flag::kLinkedTo) != 0) UnlinkDependants(entry);
   Record(current_, false);
-  return mailbox;
+  return err::kOk;
+}
+
+// The mailbox of a deleted entry still holds what could not be released:
+// the file stays, the entry is marked as having kept it, and its number is
+// never freed, so that no new user's mailbox is made over it.
+void DirUpkeep::KeepMailbox(const DirectoryEntry& deleted) {
+  UpdateScope update(dirvault_);
+  WriteFlags(current_, deleted.flags | entry_flag::kDeleted | entry_flag::kMailboxKept);
+  update.Commit();
+  session_.WithdrawDeletedUser(static_cast<std::uint32_t>(deleted.user_number));
 }
 
 // The entry-number table (and the three-level table where it applies)

@@ -1,18 +1,16 @@
 #include "engine/directory/dir_upkeep_mailbox.h"
 
-#include <array>
 #include <cstring>
-#include <string>
 
 #include "engine/storage/allocator.h"
 #include "engine/files/db_header.h"
 #include "engine/session/login_support.h"
+#include "engine/session/mailbox_file.h"
 #include "engine/files/main_records.h"
 #include "engine/storage/new_mailbox.h"
 #include "engine/storage/page_table_store.h"
 #include "engine/base/progress_notifier.h"
 #include "engine/session/session.h"
-#include "engine/files/stored_password.h"
 #include "engine/base/text_helpers.h"
 #include "engine/lists/titled_messages.h"
 #include "engine/lists/titled_record.h"
@@ -22,20 +20,6 @@ namespace po::upkeep {
 namespace {
 
 constexpr std::uint32_t kExpiredMarker = 0xFFFFFFFFu;
-
-std::string MailboxName(const Session& session, std::int32_t number) {
-  std::array<char, 512> name{};
-  if (!FormatUserFileName(name.data(), name.size(), session.directory().c_str(), number)) return {};
-  return name.data();
-}
-
-std::unique_ptr<UserPT> MailboxTable(Session& session, std::int32_t number) {
-  const std::string name = MailboxName(session, number);
-  if (name.empty()) return nullptr;
-  auto file = std::make_unique<UserPT>(&session, number, name, &session.post_office_table()->cipher());
-  file->set_log(session.log());
-  return file;
-}
 
 // Lays out page 0 of a new mailbox file, inside an update of it.
 void WriteNewMailboxRecords(UserPT& mailbox, std::uint16_t format_level) {
@@ -84,16 +68,6 @@ EngineError ReleaseAllMessages(Session& session, UserPT& mailbox) {
 
 }  // namespace
 
-std::unique_ptr<UserPT> OpenMailboxFile(Session& session, std::int32_t number, std::uint16_t mode) {
-  std::unique_ptr<UserPT> file = MailboxTable(session, number);
-  if (!file || !file->Open(mode)) return nullptr;
-  return file;
-}
-
-std::uint16_t MailboxWriteMode(const Session& session) {
-  return session.read_only() ? kOpenReadOnly : kOpenReadWrite;
-}
-
 ScopedUserFile::ScopedUserFile(Session& session, std::unique_ptr<UserPT> file)
     : session_(session), previous_(session.SwapUserFile(std::move(file))) {}
 
@@ -112,7 +86,7 @@ void ScopedUserFile::Close() {
 
 EngineError CreateMailbox(Session& session, std::int32_t number) {
   std::unique_ptr<UserPT> table = MailboxTable(session, number);
-  if (!table || !table->Create()) return err::kFailure;
+  if (!table || !table->CreateNew()) return err::kFailure;
   const std::uint16_t format_level = session.post_office_table()->ReadWord(header::kFormatLevel);
   ScopedUserFile scoped(session, std::move(table));
   UserPT& mailbox = scoped.file();
@@ -125,7 +99,7 @@ EngineError CreateMailbox(Session& session, std::int32_t number) {
   }
   scoped.Close();
   if (!keyed) {
-    File(&session, MailboxName(session, number)).Delete();
+    File(&session, MailboxFileName(session, number)).Delete();
     return err::kFailure;
   }
   return err::kOk;
@@ -165,14 +139,7 @@ EngineError StoreMailboxPassword(Session& session, std::int32_t number, std::str
     UpdateScope update(mailbox);
     std::optional<UserRecord> record = ReadUserRecord(mailbox);
     if (!record) return err::kFailure;  // the update is dropped unwritten
-    DBP stored = 0;
-    if (!password.empty()) {
-      const StoredPassword form = MakeStoredPassword(password, mailbox.cipher());
-      PageTableStore store(mailbox);
-      stored = StoreBytes(static_cast<std::uint32_t>(form.size()), form.data(), store);
-    }
-    mailbox.WriteWord(header::kPasswordLength, static_cast<std::uint16_t>(password.size() + 1));
-    mailbox.WriteLong(header::kPassword, stored);
+    StorePassword(mailbox, password);
     record->password_changed = expire_at_once ? DateStamp(kExpiredMarker) : Today();
     record->failed_logins = 0;
     record->flags &= static_cast<std::uint8_t>(~UserRecord::kLockedOut);

@@ -1,10 +1,9 @@
 #pragma once
 // The mailbox files of directory entries, as the upkeep makes, inspects,
-// keys and removes them. A mailbox file is the user file "usr" plus the
-// user number in the post office directory (engine/base/text_helpers.h), keyed
-// under dirvault's context; its header heads the inbox (18), the private
-// mailing lists (24) and the folders (30), and its main record (124) is the
-// 128-byte UserRecord.
+// keys and removes them (named and opened by engine/session/mailbox_file.h).
+// A mailbox file's header heads the inbox (18), the private mailing lists
+// (24) and the folders (30), and its main record (124) is the 128-byte
+// UserRecord.
 //
 // While the upkeep works on a mailbox file, that file stands in for the
 // session's user file (ScopedUserFile), so that the titled lists over the
@@ -16,6 +15,7 @@
 #include <string_view>
 
 #include "engine/base/engine_error.h"
+#include "engine/session/mailbox_file.h"
 
 namespace po {
 
@@ -23,13 +23,6 @@ class Session;
 class UserPT;
 
 namespace upkeep {
-
-// Opens the mailbox file of user `number` with the DOS open mode; null when
-// it does not open.
-std::unique_ptr<UserPT> OpenMailboxFile(Session& session, std::int32_t number, std::uint16_t mode);
-// The open mode for changing a mailbox file: read-write, or read-only in a
-// read-only post office (the update bracket reopens it around each change).
-std::uint16_t MailboxWriteMode(const Session& session);
 
 class ScopedUserFile {
  public:
@@ -54,8 +47,9 @@ class ScopedUserFile {
 // Creates the mailbox file of a new entry: page 0 holds the header, the
 // UserRecord at 128 and the inbox record at 256 with its title "Inbox" at
 // 294; the file's own key header goes to page 1 and the end pointer
-// becomes 1024. -1 when the file cannot be created or keyed (a half-made
-// file is removed again).
+// becomes 1024. A file of that name that exists already (a kept mailbox)
+// is never touched. -1 when the file cannot be created or keyed (a
+// half-made file is removed again).
 EngineError CreateMailbox(Session& session, std::int32_t number);
 
 enum class MailState {
@@ -77,8 +71,8 @@ inline bool MailboxIsEmpty(Session& session, std::int32_t number) {
 // returned, so no mail is lost on the way.
 EngineError DeleteMailbox(Session& session, std::int32_t number);
 
-// Stores the password's 64-byte form in the mailbox file's header (the
-// empty password as length 1 with no stored form), and in the user
+// Stores the password's 64-byte form in the mailbox file's header (as
+// StorePassword does, the empty password included), and in the user
 // record: the password changed today, or marked expired (FF FF FF FF)
 // when `expire_at_once`; no failed log-ins; not locked out. -1 when the
 // file does not open.

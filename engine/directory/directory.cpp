@@ -129,7 +129,7 @@ void* Dir::TextAttribute(const DirectoryEntry& entry, std::uint32_t number, void
     }
     case 7: return AnswerText(buffer, size, DisplayName(entry));
     case 4: return AnswerText(buffer, size, ReadComment(*dirvault_, entry), entry.comment_length + 1u);
-    case 5: return AnswerText(buffer, size, AddressText(entry));
+    case 5: return AnswerText(buffer, size, ShownAddress(*dirvault_, entry));
     case 6: return AnswerText(buffer, size, LinkedAddressText(entry));
     default: return EngineObject::GetAttribute(MakeAttribute(kAttrText, number), buffer, size);
   }
@@ -138,7 +138,7 @@ void* Dir::TextAttribute(const DirectoryEntry& entry, std::uint32_t number, void
 void* Dir::NumberAttribute(const DirectoryEntry& entry, AttributeCode code, void* buffer, std::size_t size) {
   switch (code) {
     case Word(9): return AnswerWord(buffer, size, static_cast<std::uint16_t>(LinkedAddressText(entry).size() + 1));
-    case Word(21): return AnswerWord(buffer, size, static_cast<std::uint16_t>(AddressText(entry).size() + 1));
+    case Word(21): return AnswerWord(buffer, size, static_cast<std::uint16_t>(ShownAddress(*dirvault_, entry).size() + 1));
     case Word(2): {
       std::optional<StoredName> name = ReadEntryName(*dirvault_, entry);
       if (!name) return nullptr;
@@ -178,18 +178,6 @@ std::string Dir::DisplayName(const DirectoryEntry& entry) {
     }
   }
   return text;
-}
-
-std::string Dir::AddressText(const DirectoryEntry& entry) {
-  std::optional<LocationRecord> location = ReadLocation(*dirvault_, entry);
-  if (!location) return {};
-  if (location->IsLinked()) {
-    std::optional<DirectoryEntry> linked = ReadEntry(*dirvault_, EntryByNumber(*dirvault_, location->linked_number));
-    if (!linked) return {};
-    std::optional<StoredName> name = ReadEntryName(*dirvault_, *linked);
-    return name ? name->LastFirst() : std::string();
-  }
-  return ReadAddress(*dirvault_, *location);
 }
 
 std::string Dir::LinkedAddressText(const DirectoryEntry& entry) {

@@ -59,7 +59,6 @@ class Dir : public EngineObject {
   void* TextAttribute(const DirectoryEntry& entry, std::uint32_t number, void* buffer, std::size_t size);
   void* NumberAttribute(const DirectoryEntry& entry, AttributeCode code, void* buffer, std::size_t size);
   std::string DisplayName(const DirectoryEntry& entry);
-  std::string AddressText(const DirectoryEntry& entry);
   std::string LinkedAddressText(const DirectoryEntry& entry);
   // The entry found by name in the exact, prefix or nearest form.
   std::uint32_t FindExactName(const char* key);

@@ -6,23 +6,12 @@
 #include "engine/base/byte_order.h"
 #include "engine/storage/checked_record.h"
 #include "engine/files/db_header.h"
+#include "engine/directory/letter_index.h"
 #include "engine/files/page_table.h"
 #include "engine/storage/page_table_store.h"
 #include "engine/base/string.h"
 
 namespace po {
-namespace {
-
-constexpr std::size_t kLetterSlots = 27;
-constexpr std::size_t kLetterSlotSize = 8;
-constexpr std::size_t kLetterNodeSize = kLetterSlots * kLetterSlotSize;
-
-struct LetterSlotLinks {
-  DBP child = 0;
-  DBP first_entry = 0;
-};
-
-}  // namespace
 
 std::optional<DirectoryEntry> ReadEntry(PageTable& dirvault, DBP entry) {
   std::array<std::uint8_t, DirectoryEntry::kSize> bytes;
@@ -49,6 +38,18 @@ std::string ReadComment(PageTable& dirvault, const DirectoryEntry& entry) {
 
 std::string ReadAddress(PageTable& dirvault, const LocationRecord& location) {
   return ReadStoredText(dirvault, location.address, location.address_length);
+}
+
+std::string ShownAddress(PageTable& dirvault, const DirectoryEntry& entry) {
+  std::optional<LocationRecord> location = ReadLocation(dirvault, entry);
+  if (!location) return {};
+  if (location->IsLinked()) {
+    std::optional<DirectoryEntry> linked = ReadEntry(dirvault, EntryByNumber(dirvault, location->linked_number));
+    if (!linked) return {};
+    std::optional<StoredName> name = ReadEntryName(dirvault, *linked);
+    return name ? name->LastFirst() : std::string();
+  }
+  return ReadAddress(dirvault, *location);
 }
 
 std::uint32_t EntryWalkLimit(PageTable& dirvault) { return dirvault.Length() / DirectoryEntry::kSize + 1; }
@@ -115,21 +116,10 @@ std::size_t GetEntryName(PageTable& dirvault, DBP entry, String& out) {
 
 namespace {
 
-std::optional<std::array<LetterSlotLinks, kLetterSlots>> ReadLetterNode(PageTable& dirvault, DBP node) {
-  std::array<std::uint8_t, kLetterNodeSize> bytes;
-  if (!ReadRecord(dirvault, node, bytes.size(), bytes.data())) return std::nullopt;
-  std::array<LetterSlotLinks, kLetterSlots> slots;
-  for (std::size_t i = 0; i < kLetterSlots; ++i) {
-    slots[i].child = LoadLe32(bytes.data() + i * kLetterSlotSize);
-    slots[i].first_entry = LoadLe32(bytes.data() + i * kLetterSlotSize + 4);
-  }
-  return slots;
-}
-
 // The slot nearest to `s` that has a first entry: upwards from s first,
 // then downwards from s - 1; -1 when none has.
-int NearestFilledSlot(const std::array<LetterSlotLinks, kLetterSlots>& slots, int s) {
-  for (int j = s; j < static_cast<int>(kLetterSlots); ++j) {
+int NearestFilledSlot(const LetterNode& slots, int s) {
+  for (int j = s; j < static_cast<int>(letter_index::kSlots); ++j) {
     if (slots[j].first_entry != 0) return j;
   }
   for (int j = s - 1; j >= 0; --j) {
@@ -152,7 +142,7 @@ DBP LetterIndexStart(PageTable& dirvault, std::string_view key) {
     if (!slots) break;
     int j = NearestFilledSlot(*slots, s);
     if (j >= 0) result = (*slots)[j].first_entry;
-    if (j != s || s == 26) break;
+    if (j != s || s == letter_index::kSlotAboveZ) break;
     node = (*slots)[s].child;
   }
   return result;

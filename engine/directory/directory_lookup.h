@@ -30,6 +30,10 @@ std::optional<LocationRecord> ReadLocation(PageTable& dirvault, const DirectoryE
 std::string ReadComment(PageTable& dirvault, const DirectoryEntry& entry);
 // The location record's address text, empty when there is none.
 std::string ReadAddress(PageTable& dirvault, const LocationRecord& location);
+// The address as the directory shows it (attribute 0x1000:5): for an entry
+// linked to another, that entry's name in the last-first form; else the
+// address text. Empty when there is none or it cannot be read.
+std::string ShownAddress(PageTable& dirvault, const DirectoryEntry& entry);
 
 // The most entries dirvault can hold now: the bound of every walk.
 std::uint32_t EntryWalkLimit(PageTable& dirvault);

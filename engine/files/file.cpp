@@ -93,9 +93,17 @@ bool File::Open(std::uint16_t mode) {
 
 bool File::Create(const std::string* new_name) {
   if (new_name != nullptr) TakeName(*new_name);
+  return TakeCreated([this](FileHandle* h) { return CurrentEnv()->Create(name_, h); });
+}
+
+bool File::CreateNew() {
+  return TakeCreated([this](FileHandle* h) { return CurrentEnv()->CreateNew(name_, h); });
+}
+
+bool File::TakeCreated(const std::function<DosError(FileHandle*)>& create) {
   if (!name_usable_) return false;
   FileHandle h = kNoHandle;
-  DosError e = CurrentEnv()->Create(name_, &h);
+  DosError e = create(&h);
   if (e != kDosOk) {
     last_error_ = e;
     return false;

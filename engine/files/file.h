@@ -7,6 +7,7 @@
 // Session::Fail. Other failures are reported as 0 and left to the caller.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/base/root.h"
@@ -54,6 +55,9 @@ class File : public Root {
   // Creates or truncates the file (a new name replaces the old one when
   // given). Does not close a handle that is still open.
   bool Create(const std::string* new_name = nullptr);
+  // Creates the file only when no file of its name exists: an existing
+  // one is never touched, and the create fails with DOS error 80 kept.
+  bool CreateNew();
   // Fatal -19 when the seek keeps failing.
   bool Seek(std::int32_t offset, SeekOrigin origin = SeekOrigin::kStart);
   std::uint32_t Tell();
@@ -88,6 +92,8 @@ class File : public Root {
 
  private:
   void TakeName(const std::string& name);
+  // Runs one create call of the Env and keeps its handle or its error.
+  bool TakeCreated(const std::function<DosError(FileHandle*)>& create);
 
   std::uint16_t word_a_ = 0;
   std::uint32_t word_b_ = 0;

@@ -51,10 +51,20 @@ bool PageTable::Open(std::uint16_t mode) {
 
 bool PageTable::Create(const std::string* new_name) {
   if (!File::Create(new_name)) return false;
+  StartNewFile();
+  return true;
+}
+
+bool PageTable::CreateNew() {
+  if (!File::CreateNew()) return false;
+  StartNewFile();
+  return true;
+}
+
+void PageTable::StartNewFile() {
   page_check_ = 1;
   FreeSlots();
   KeyFromSource();
-  return true;
 }
 
 bool PageTable::WriteKeyHeader(const KeyRecord& record) {

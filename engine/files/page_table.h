@@ -55,6 +55,9 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   // Creates (truncates) the file with the page check on and takes the key
   // derived from the key source, without reading a key header.
   virtual bool Create(const std::string* new_name = nullptr);
+  // The same, but only when no file of the name exists (File::CreateNew):
+  // a file that is there already keeps every byte.
+  bool CreateNew();
   // Writes the key header and sets the end pointer to 1024; inside an
   // update only (a new mailbox file).
   bool WriteKeyHeader(const KeyRecord& record) override;
@@ -119,6 +122,8 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   };
 
   PageCache& Cache();
+  // A file just created: the page check on, the key from the key source.
+  void StartNewFile();
   // The slot that maps `page` (freeing slots whose descriptor has been
   // taken by another file or page), else a newly mapped one; stamped.
   int SlotFor(std::int32_t page);

@@ -3,22 +3,15 @@
 // office's policy, counting failures and locking out, expiry, and setting
 // a new password.
 
-#include <algorithm>
-#include <array>
-#include <cstring>
-
-#include "engine/storage/allocator.h"
 #include "engine/files/db_header.h"
 #include "engine/directory/directory_entry.h"
 #include "engine/session/login_password.h"
 #include "engine/session/login_state.h"
 #include "engine/session/login_support.h"
 #include "engine/files/page_table.h"
-#include "engine/storage/page_table_store.h"
 #include "engine/session/profile.h"
 #include "engine/base/progress_notifier.h"
 #include "engine/session/session.h"
-#include "engine/files/stored_password.h"
 #include "engine/files/user_pt.h"
 
 namespace po {
@@ -131,14 +124,8 @@ EngineError Session::SetPassword(std::string_view password) {
   // match again, so it is refused rather than cut.
   if (password.size() > kLongestPassword) return err::kTooLong;
   UserPT& mailbox = *user_file();
-  StoredPassword form{};
-  if (!password.empty()) std::memcpy(form.data(), password.data(), password.size());
-  mailbox.MakeStoredPassword(form);
-  PageTableStore store(mailbox);
   UpdateScope update(mailbox);
-  DBP stored = StoreBytes(static_cast<std::uint32_t>(form.size()), form.data(), store);
-  mailbox.WriteWord(header::kPasswordLength, static_cast<std::uint16_t>(password.size() + 1));
-  mailbox.WriteLong(header::kPassword, stored);
+  StorePassword(mailbox, password);
   if (std::optional<UserRecord> record = ReadUserRecord(mailbox)) {
     record->password_changed = Today();
     WriteUserRecord(mailbox, *record);

@@ -1,10 +1,14 @@
 #include "engine/session/login_support.h"
 
+#include <algorithm>
 #include <array>
 
 #include "engine/storage/checked_record.h"
 #include "engine/files/db_header.h"
 #include "engine/files/page_table.h"
+#include "engine/files/stored_password.h"
+#include "engine/storage/allocator.h"
+#include "engine/storage/page_table_store.h"
 
 namespace po {
 
@@ -21,6 +25,14 @@ bool WriteUserRecord(PageTable& mailbox, const UserRecord& record) {
 }
 
 bool HasStoredPassword(PageTable& mailbox) { return mailbox.ReadLong(header::kPassword) != 0; }
+
+void StorePassword(PageTable& mailbox, std::string_view password) {
+  const StoredPassword form = MakeStoredPassword(password.substr(0, kLongestPassword), mailbox.cipher());
+  PageTableStore store(mailbox);
+  const DBP stored = StoreBytes(static_cast<std::uint32_t>(form.size()), form.data(), store);
+  mailbox.WriteWord(header::kPasswordLength, static_cast<std::uint16_t>(std::min(password.size(), kLongestPassword) + 1));
+  mailbox.WriteLong(header::kPassword, stored);
+}
 
 std::int32_t EffectiveAdministrator(PageTable& dirvault) {
   auto number = static_cast<std::int32_t>(dirvault.ReadLong(header::kAdministrator));

@@ -2,8 +2,10 @@
 // What the log-in and the password operations share: the mailbox file's
 // user record and stored-password fields, and the administrator rule.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "engine/files/main_records.h"
 
@@ -20,6 +22,13 @@ bool WriteUserRecord(PageTable& mailbox, const UserRecord& record);
 
 // True when the mailbox file's header names a stored password.
 bool HasStoredPassword(PageTable& mailbox);
+
+// Stores the 64-byte form of `password` (at most kLongestPassword bytes) as
+// a new record of the mailbox file and names it in the header: length + 1
+// at 60, the record's DBP at 62. The empty password gets its form too, so
+// that the log-in never takes it for "no password yet". Inside an update
+// of the file; the form stored before stays in the file unused.
+void StorePassword(PageTable& mailbox, std::string_view password);
 
 // The administrator's user number: dirvault header 120, a stored 0
 // counting as user 1.

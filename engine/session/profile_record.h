@@ -1,33 +1,21 @@
 #pragma once
-// The chain of typed profile records that hangs from header byte 70 of
-// dirvault and, in the same form, of a mailbox file, and the cursor
-// dBProfile that walks it.
-//
-// The head record holds its 54 data bytes first and its link header after
-// them: +54 next record, +58 type word, +60 four bytes the engine does not
-// use. Every further record starts with its link header (+0 next, 0 for
-// the last; +4 type word; +6 four unused bytes) and has its data from +10.
-// The engine reads and rewrites existing records; it never creates one.
+// The cursor dBProfile over the chain of typed profile records that hangs
+// from header byte 70 of dirvault and, in the same form, of a mailbox file
+// (its layout and walk: engine/storage/keyed_profile.h). The engine reads
+// and rewrites existing records; it never creates one.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/base/dbp.h"
 #include "engine/base/root.h"
+#include "engine/storage/keyed_profile.h"
 
 namespace po {
 
 class PageTable;
 
 namespace profile {
-inline constexpr std::size_t kHeadDataSize = 54;
-inline constexpr std::size_t kHeadNext = 54;
-inline constexpr std::size_t kHeadType = 58;
-inline constexpr std::size_t kHeadSize = 64;
-inline constexpr std::size_t kNext = 0;
-inline constexpr std::size_t kType = 4;
-inline constexpr std::size_t kData = 10;
-
 inline constexpr int kDirectoryExchange = 1;
 inline constexpr int kLoginPolicy = 2;
 inline constexpr int kMessageOptions = 3;
@@ -60,13 +48,7 @@ class dBProfile : public Root {
 
  private:
   DBP head() const;
-  // The record's type word and next link; false when its link header
-  // cannot be read.
-  bool ReadLink(DBP record, bool is_head, int* type, DBP* next);
   DBP DataPlace() const;
-  // The most records a chain in this file can hold: a bound on walks over
-  // a damaged chain that loops.
-  std::uint32_t WalkLimit() const;
 
   PageTable& file_;
   DBP current_ = 0;

@@ -66,4 +66,8 @@ bool Session::QueueDeletedUser(std::uint32_t number) {
   return true;
 }
 
+void Session::WithdrawDeletedUser(std::uint32_t number) {
+  std::erase(deleted_users_, number);
+}
+
 }  // namespace po

@@ -194,6 +194,9 @@ class Session : public Root {
   const std::vector<std::uint32_t>& deleted_users() const { return deleted_users_; }
   // Appends a number; false when memory is exhausted.
   bool QueueDeletedUser(std::uint32_t number);
+  // Takes a queued number out again: its mailbox file stays on the disk,
+  // so the number must never be given to a new user.
+  void WithdrawDeletedUser(std::uint32_t number);
   void ClearDeletedUsers() { deleted_users_.clear(); }
   // The directory upkeep's purge flags, used at a post-office log-out.
   std::uint32_t purge_flags() const { return purge_flags_; }

@@ -14,7 +14,9 @@
 #include "engine/session/login_password.h"
 #include "engine/session/login_state.h"
 #include "engine/session/login_support.h"
+#include "engine/session/mailbox_file.h"
 #include "engine/directory/name_index.h"
+#include "engine/base/date_time.h"
 #include "engine/base/not_available.h"
 #include "engine/session/profile.h"
 #include "engine/base/progress_notifier.h"
@@ -64,26 +66,21 @@ EngineError FollowAlias(Session& session, DBP entry_dbp) {
 
 // Opens the mailbox file of the session's user in place of any other.
 bool OpenMailbox(Session& session) {
-  UserPT& dirvault = *session.post_office_table();
-  std::array<char, 512> name{};
-  if (!FormatUserFileName(name.data(), name.size(), session.directory().c_str(),
-                          static_cast<std::int32_t>(session.user_number()))) {
-    return false;
-  }
-  auto mailbox = std::make_unique<UserPT>(&session, static_cast<std::int32_t>(session.user_number()),
-                                          std::string(name.data()), &dirvault.cipher());
-  mailbox->set_log(session.log());
-  if (!mailbox->Open(session.read_only() ? kOpenReadOnly : kOpenReadWrite)) return false;
+  std::unique_ptr<UserPT> mailbox =
+      OpenMailboxFile(session, static_cast<std::int32_t>(session.user_number()), MailboxWriteMode(session));
+  if (!mailbox) return false;
   session.SwapUserFile(std::move(mailbox));
   return true;
 }
 
-// Stamps today's date and the time now as the entry's last log-in.
+// Stamps today's date and the time now as the entry's last log-in, both
+// from one reading of the clock.
 void StampLogin(Session& session) {
   PageTable& dirvault = *session.post_office_table();
   std::array<std::uint8_t, DateStamp::kSize + TimeStamp::kSize> stamp;
-  Today().Encode(stamp.data());
-  Now().Encode(stamp.data() + DateStamp::kSize);
+  const DateTimeNow now = TodayAndNow();
+  now.date.Encode(stamp.data());
+  now.time.Encode(stamp.data() + DateStamp::kSize);
   constexpr DBP kLoginStamp = 14;
   UpdateScope update(dirvault);
   WriteRecord(dirvault, session.entry_dbp() + kLoginStamp, stamp.size(), stamp.data());

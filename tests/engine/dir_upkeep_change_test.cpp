@@ -163,6 +163,15 @@ TEST_F(AddressTest, TheTextBesideALinkIsChangedAlone) {
   EXPECT_EQ(SetText("Boss", kDirLinkedText, std::string(127, 'd')), err::kTooLong);
 }
 
+TEST_F(AddressTest, TheTextBesideNoAddressFollowsOneBlank) {
+  Open();
+  admin().AddRemoteUser("Near", "");
+  ASSERT_EQ(Text("Near", kDirAddress), "");
+  EXPECT_EQ(SetText("Near", kDirLinkedText, "port 25"), err::kOk);
+  EXPECT_EQ(Text("Near", kDirAddress), " port 25");
+  EXPECT_EQ(Audit().problems, std::vector<std::string>{});
+}
+
 using KindTest = UpkeepTest;
 
 TEST_F(KindTest, LocalAndRemoteTradePlaces) {
@@ -274,9 +283,10 @@ TEST_F(PasswordTest, EmptyPasswordsAndEntriesWithoutAMailbox) {
   // A post office takes the empty password.
   EXPECT_EQ(SetText("BRANCH", kDirPassword, "p.o."), err::kOk);
   EXPECT_EQ(SetText("BRANCH", kDirPassword, ""), err::kOk);
+  // Stored as the 64-byte form of the empty text, not as "no password".
   EditPagedFile(MailboxFile(2), &session()->post_office_table()->cipher(), 6, [](PageImage& image) {
     EXPECT_EQ(image.Word(header::kPasswordLength), 1);
-    EXPECT_EQ(image.Long(header::kPassword), 0u);
+    EXPECT_NE(image.Long(header::kPassword), 0u);
   });
   // An alias gets a mailbox file for its password, kept as one that must
   // stay.
@@ -284,6 +294,25 @@ TEST_F(PasswordTest, EmptyPasswordsAndEntriesWithoutAMailbox) {
   EXPECT_EQ(SetText("Boss", kDirPassword, "bosspw"), err::kOk);
   EXPECT_EQ(Number("Boss", kDirFlags) & (kKeptFlag | kNoMailboxFlag), kKeptFlag);
   EXPECT_TRUE(Exists("usr00003"));
+}
+
+TEST_F(PasswordTest, AnEmptyPostOfficePasswordIsAPasswordAtLogIn) {
+  Open();
+  admin().AddPostOffice("BRANCH");
+  ASSERT_EQ(SetText("BRANCH", kDirPassword, "p.o."), err::kOk);
+  ASSERT_EQ(SetText("BRANCH", kDirPassword, ""), err::kOk);
+  Close();
+  struct Case { const char* password; EngineError result; } cases[] = {
+      {"other", err::kWrongPassword},
+      {"p.o.", err::kWrongPassword},  // the one before is gone
+      {"", err::kOk},
+  };
+  for (const Case& c : cases) {
+    Session* user = CreateSession(builder_->directory().c_str());
+    EXPECT_EQ(LoginSession(user, "BRANCH", c.password), c.result) << c.password;
+    LogoutSession(user);
+    DeleteSession(user);
+  }
 }
 
 using InsertHintTest = UpkeepTest;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,15 +73,39 @@ TEST_F(DeleteTest, ADeletedUserLosesItsMailboxAndItsNumberAtTheEndOfTheLogIn) {
   EXPECT_EQ(Audit().problems, Names{});
 }
 
-TEST_F(DeleteTest, AMailboxWhoseMessagesCannotBeReleasedIsKept) {
+TEST_F(DeleteTest, AKeptMailboxIsNeverGivenToANewUser) {
   Open();
   admin().AddLocalUser("Smith, John", "pw");
   // One message in the inbox: releasing it is the message layer's work.
   EditPagedFile(MailboxFile(1), &session()->post_office_table()->cipher(), 6,
                 [](PageImage& image) { image.SetWord(256 + 16, 1); });
-  EXPECT_EQ(Delete("Smith, John"), err::kFailure);
-  EXPECT_TRUE(Exists("usr00001"));
+  const std::string kept = FileBytes("usr00001");
+  EXPECT_EQ(Delete("Smith, John"), err::kOk);  // deleted; the mailbox stays
   EXPECT_EQ(Audit().Names(), Names{});
+  Reopen();
+  // The kept file's number is not freed at the end of the log-in: the next
+  // user gets another one, and the kept file keeps every byte.
+  admin().AddLocalUser("Dodd, Di", "pw");
+  EXPECT_EQ(admin().UserNumber("Dodd, Di"), 2);
+  EXPECT_EQ(FileBytes("usr00001"), kept);
+  EXPECT_EQ(Audit().problems, Names{});
+}
+
+TEST_F(DeleteTest, AMailboxFileAlreadyThereIsNeverOverwritten) {
+  Open();
+  // A file of the number the next user would get, left from an earlier
+  // entry: the new user is refused, the file is left as it was ...
+  const std::string stray = "kept mail, not a new mailbox";
+  std::ofstream(MailboxFile(1), std::ios::binary) << stray;
+  EXPECT_EQ(admin().TryAdd("Smith, John", 'L'), err::kFailure);
+  EXPECT_EQ(FileBytes("usr00001"), stray);
+  EXPECT_EQ(Audit().Names(), Names{});
+  // ... and the number stays taken, so the next try gets another one.
+  Reopen();
+  admin().AddLocalUser("Smith, John", "pw");
+  EXPECT_EQ(admin().UserNumber("Smith, John"), 2);
+  EXPECT_EQ(FileBytes("usr00001"), stray);
+  EXPECT_EQ(Audit().problems, Names{});
 }
 
 TEST_F(DeleteTest, EntriesLinkedToADeletedEntryBecomePlainRemoteEntries) {

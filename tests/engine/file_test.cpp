@@ -170,6 +170,22 @@ TEST_F(FileTest, OpenCloseAndNames) {
   }
 }
 
+TEST_F(FileTest, CreateNewNeverTouchesAFileThatIsThere) {
+  // "DATA" names the file "data" too: DOS names are case-blind.
+  for (const char* name : {"data", "DATA"}) {
+    File existing(&session_, dir_.File(name));
+    EXPECT_FALSE(existing.CreateNew()) << name;
+    EXPECT_EQ(existing.last_error(), kDosFileExists);
+    EXPECT_FALSE(existing.IsOpen());
+  }
+  EXPECT_EQ(std::filesystem::file_size(dir_.File("data")), 2048u);
+  File fresh(&session_, dir_.File("fresh"));
+  ASSERT_TRUE(fresh.CreateNew());
+  EXPECT_EQ(fresh.Write("abc", 3), 3u);
+  EXPECT_TRUE(fresh.Close());
+  EXPECT_EQ(std::filesystem::file_size(dir_.File("fresh")), 3u);
+}
+
 TEST_F(FileTest, ChangeTimeIsNoticed) {
   File f(&session_, dir_.File("data"));
   f.NoteTime();

@@ -13,6 +13,7 @@
 #include "engine/base/string.h"
 #include "tests/support/fatal_code.h"
 #include "tests/support/directory_fixture.h"
+#include "tests/support/forwarding_env.h"
 
 namespace po {
 namespace {
@@ -312,6 +313,39 @@ TEST_F(LoginTest, LogInStampsTheEntryWithThePinnedClock) {
   EXPECT_EQ(date, 0x0005030Eu);  // 14 March 2005
   EXPECT_EQ(time, 0x000A1E00u);  // 10:30:00
   CloseObject(dir);
+}
+
+// A clock read at midnight: each reading falls on the other side of it,
+// so a date and a time from two readings never belong together.
+class MidnightFlickerEnv : public test::ForwardingEnv {
+ public:
+  using ForwardingEnv::ForwardingEnv;
+  LocalTime Now() override {
+    if (readings_++ % 2 == 0) return LocalTime{.year = 1998, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59};
+    return LocalTime{.year = 1999, .month = 1, .day = 1};
+  }
+
+ private:
+  int readings_ = 0;
+};
+
+TEST_F(LoginTest, TheLogInStampTakesDateAndTimeFromOneReadingOfTheClock) {
+  Open();
+  MidnightFlickerEnv midnight(&f_.env());
+  {
+    ScopedEnv use(&midnight);
+    ASSERT_EQ(LoginSession(session_, "Smith, John", "pw"), 0);
+  }
+  EngineObject* dir = OpenObject(session_, nullptr, object_type::kDirectory);
+  std::int32_t number = 5;
+  ASSERT_NE(FindEntry(dir, MakeAttribute(kAttrLong, 9), &number, 1), 0u);
+  std::uint32_t stamp[2] = {};
+  EXPECT_EQ(GetAttribute(dir, MakeAttribute(kAttrLong, 1), &stamp[0], sizeof stamp[0]), 0);
+  EXPECT_EQ(GetAttribute(dir, MakeAttribute(kAttrLong, 2), &stamp[1], sizeof stamp[1]), 0);
+  CloseObject(dir);
+  const bool before = stamp[0] == 0x00620C1Fu && stamp[1] == 0x00173B3Bu;  // 31 Dec 1998, 23:59:59
+  const bool after = stamp[0] == 0x00630101u && stamp[1] == 0u;            // 1 Jan 1999, 00:00:00
+  EXPECT_TRUE(before || after) << std::hex << stamp[0] << ' ' << stamp[1];
 }
 
 TEST_F(LoginTest, LogInWhileLoggedInIsRefusedAndKeepsTheSession) {
