@@ -40,10 +40,10 @@ TEST(PlainWords, TakenByPosition) {
   };
   for (const WordsCase& c : cases) {
     const std::vector<std::string>& words = c.words;
-    ToolSpec spec;
-    spec.extra_word_capacity = c.extra ? 127 : 0;
+    ToolTable table;
+    table.extra_word_capacity = c.extra ? 127 : 0;
     LoginValues values;
-    const int password_word = TakePlainWords(words, spec, &values);
+    const int password_word = TakePlainWords(words, table, &values);
     SCOPED_TRACE(std::to_string(c.words.size()) + (c.extra ? " words with extra" : " words"));
     EXPECT_EQ(values.name, c.name);
     EXPECT_EQ(values.password, c.password);
@@ -61,7 +61,7 @@ TEST(PlainWords, ValuesKeepWithinTheirBuffers) {
   std::string directory = "X:\\PO";
   const std::vector<std::string> words = {long_name, long_password, directory};
   LoginValues values;
-  TakePlainWords(words, ToolSpec{}, &values);
+  TakePlainWords(words, ToolTable{}, &values);
   EXPECT_EQ(values.name, std::string(127, 'n'));
   EXPECT_EQ(values.password, std::string(127, 'p'));
   values.JoinToName("more");

@@ -13,8 +13,8 @@ namespace {
 constexpr AttributeCode kTitleAttribute = MakeAttribute(kAttrText, 3);
 constexpr AttributeCode kParticipantNameAttribute = MakeAttribute(kAttrText, 3);
 
-ToolSpec Spec() {
-  ToolSpec s;
+ToolTable Table() {
+  ToolTable s;
   s.banner_name = "ROSTER";
   s.usage_first_line = "Usage: ROSTER /Nname /Ppassword [/Ddirectory] [optional parameters]";
   s.restore = SavedWordRestore::kAfterSecondNameTry;
@@ -78,4 +78,4 @@ int Job(ToolRun& run) {
 }  // namespace
 }  // namespace po
 
-int main(int argc, char** argv) { return po::ToolMain(argc, argv, po::Spec(), po::Job); }
+int main(int argc, char** argv) { return po::ToolMain(argc, argv, po::Table(), po::Job); }
