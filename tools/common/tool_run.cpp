@@ -5,6 +5,7 @@
 #include "engine/session/login_state.h"
 #include "engine/files/root_key.h"
 #include "tools/common/ascii_case.h"
+#include "tools/common/engine_error_text.h"
 #include "tools/common/password_wipe.h"
 #include "tools/common/startup_values.h"
 #include "tools/common/tool_output.h"
@@ -42,6 +43,9 @@ int ToolMain(int argc, char** argv, const ToolTable& table, const ToolJob& job) 
   try {
     return RunTool(argc, argv, table, job);
   } catch (const FatalEngineError& error) {
+    // The report stops where the error struck: say so, lest a cut listing
+    // pass for a whole one.
+    PrintErrorLine("fatal error: " + EngineErrorText(error.code()));
     return error.ExitStatus();
   }
 }

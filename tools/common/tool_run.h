@@ -48,7 +48,8 @@ using ToolJob = std::function<int(ToolRun& run)>;
 int RunTool(int argc, char** argv, const ToolTable& table, const ToolJob& job);
 
 // The body of each tool's main: RunTool, with a fatal engine error ending
-// the program with the error's exit status (the code's low 8 bits).
+// the program, after a line "fatal error: " and the code's text on standard
+// error, with the error's exit status (the code's low 8 bits).
 int ToolMain(int argc, char** argv, const ToolTable& table, const ToolJob& job);
 
 // The tool's option table: "?", "N*", "P*", "D*" and its own patterns.
