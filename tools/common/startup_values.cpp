@@ -89,4 +89,12 @@ int TakePlainWords(const std::vector<std::string>& words, const ToolTable& table
   return password_index;
 }
 
+std::vector<int> WordsThatMayBeThePassword(std::size_t word_count, const ToolTable& table, int password_word) {
+  std::vector<int> indices;
+  if (password_word >= 0) indices.push_back(password_word);
+  // Moved on, the words before the extra word read name, password, directory.
+  if (table.extra_word_capacity != 0 && word_count >= 3) indices.push_back(static_cast<int>(word_count - 2));
+  return indices;
+}
+
 }  // namespace po

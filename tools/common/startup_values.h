@@ -2,6 +2,10 @@
 // Filling the log-in values from the command line: first the options, then
 // the plain words by position.
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "tools/common/command_line.h"
 #include "tools/common/login_values.h"
 #include "tools/common/tool_table.h"
@@ -18,5 +22,12 @@ void TakeOptionValues(const ParsedCommandLine& parsed, const ToolTable& table, L
 // it.
 // Returns the index in `words` of the word taken as the password, or -1.
 int TakePlainWords(const std::vector<std::string>& words, const ToolTable& table, LoginValues* values);
+
+// The indices in the plain words of every word that the log-in may try as
+// the password: the one TakePlainWords took, and in a tool with an extra
+// word the directory word, which becomes the password when the directory is
+// not found and the words move one place on (name, password, directory
+// typed without the extra word).
+std::vector<int> WordsThatMayBeThePassword(std::size_t word_count, const ToolTable& table, int password_word);
 
 }  // namespace po

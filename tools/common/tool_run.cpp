@@ -74,7 +74,8 @@ int RunTool(int argc, char** argv, const ToolTable& table, const ToolJob& job) {
   LoginValues values;
   TakeOptionValues(parsed, table, &values);
   const int password_word = TakePlainWords(parsed.words, table, &values);
-  WipePasswordArguments(parsed, patterns, password_word);
+  WipePasswordArguments(argc, argv, parsed, patterns,
+                        WordsThatMayBeThePassword(parsed.words.size(), table, password_word));
 
   LoadRootKeyOrExit();
   InitEngine(0);
