@@ -72,6 +72,10 @@ int LogoutSession(Session* session);
 int GetAdministratorName(Session* session, char* buffer, std::size_t size);
 int GetPostOfficeName(Session* session, char* buffer, std::size_t size);
 EngineError GetUserIdentity(Session* session, char* buffer, std::size_t size, std::uint32_t* number);
+// The logged-in user's directory name, last name first (Session::
+// GetUserDirectoryName): its length + 1, or 0 when there is none or the
+// buffer is too small (the buffer is then untouched).
+int GetUserDirectoryName(Session* session, char* buffer, std::size_t size);
 int IsAdministrator(Session* session);
 int GetLoginState(Session* session);
 void SetReceiptMode(Session* session, int flag);

@@ -93,6 +93,14 @@ EngineError GetUserIdentity(Session* session, char* buffer, std::size_t size, st
   return err::kOk;
 }
 
+int GetUserDirectoryName(Session* session, char* buffer, std::size_t size) {
+  if (session == nullptr || buffer == nullptr) return 0;
+  const std::string name = session->GetUserDirectoryName();
+  if (name.empty() || name.size() >= size) return 0;
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  return static_cast<int>(name.size() + 1);
+}
+
 int IsAdministrator(Session* session) {
   if (session == nullptr) return 0;
   int state = session->login_state();

@@ -144,6 +144,10 @@ class Session : public Root {
   std::int32_t GetAdministratorNumber();
   // The logged-in entry's name, first name first.
   std::string GetUserDisplayName();
+  // The logged-in entry's name, last name first as the directory and the
+  // participant lists hold it ("Smith, Mary Ann"; a one-part name as it
+  // stands), whatever spelling or alias logged in; empty when none.
+  std::string GetUserDirectoryName();
   // 1 when sent messages are copied to "Message Log"; 0 for the post office.
   int PolicyFlag();
 

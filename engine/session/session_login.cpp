@@ -64,6 +64,16 @@ EngineError FollowAlias(Session& session, DBP entry_dbp) {
   return err::kFailure;
 }
 
+// The stored name of the entry that logged in; none while no user entry is
+// logged in or the entry cannot be read.
+std::optional<StoredName> LoggedInEntryName(Session& session) {
+  if (!session.PostOfficeOpen() || session.entry_dbp() == 0) return std::nullopt;
+  UserPT& dirvault = *session.post_office_table();
+  std::optional<DirectoryEntry> entry = ReadEntry(dirvault, session.entry_dbp());
+  if (!entry) return std::nullopt;
+  return ReadEntryName(dirvault, *entry);
+}
+
 // Opens the mailbox file of the session's user in place of any other.
 bool OpenMailbox(Session& session) {
   std::unique_ptr<UserPT> mailbox =
@@ -274,12 +284,13 @@ int Session::GetAdministratorName(String& out) {
 }
 
 std::string Session::GetUserDisplayName() {
-  if (!PostOfficeOpen() || entry_dbp() == 0) return {};
-  UserPT& dirvault = *post_office_table();
-  std::optional<DirectoryEntry> entry = ReadEntry(dirvault, entry_dbp());
-  if (!entry) return {};
-  std::optional<StoredName> name = ReadEntryName(dirvault, *entry);
+  std::optional<StoredName> name = LoggedInEntryName(*this);
   return name ? name->FirstLast() : std::string();
+}
+
+std::string Session::GetUserDirectoryName() {
+  std::optional<StoredName> name = LoggedInEntryName(*this);
+  return name ? name->LastFirst() : std::string();
 }
 
 int Session::PolicyFlag() {

@@ -298,6 +298,11 @@ TEST_F(LoginTest, AliasIsRememberedAndIdentityIsTheTarget) {
   EXPECT_STREQ(name, "Johnny");
   EXPECT_EQ(number, 5u);
   EXPECT_EQ(session_->GetUserDisplayName(), "John Smith");
+  // The directory's own name, last name first, and only into a buffer that holds it.
+  EXPECT_EQ(GetUserDirectoryName(session_, name, sizeof name), 12);
+  EXPECT_STREQ(name, "Smith, John");
+  EXPECT_EQ(GetUserDirectoryName(session_, name, 11), 0);
+  EXPECT_STREQ(name, "Smith, John");
 }
 
 TEST_F(LoginTest, LogInStampsTheEntryWithThePinnedClock) {
@@ -365,6 +370,9 @@ TEST_F(LoginTest, PostOfficeLogInAfterAUserKeepsNoTraceOfTheUser) {
   ASSERT_EQ(LoginSession(session_, "HEADOFFICE", "Secret"), 0);
   EXPECT_EQ(session_->entry_dbp(), 0u);
   EXPECT_EQ(session_->GetUserDisplayName(), "");
+  char directory_name[32] = "untouched";
+  EXPECT_EQ(GetUserDirectoryName(session_, directory_name, sizeof directory_name), 0);
+  EXPECT_STREQ(directory_name, "untouched");
   EXPECT_EQ(VerifyUserPassword(session_, "pw"), -1);  // no mailbox file to check against
   char name[32];
   std::uint32_t number = 99;

@@ -124,6 +124,26 @@ TEST_F(LoginDialogueTest, WithoutADirectoryTheDefaultDriveIsUsed) {
                    std::string(kShowBookBanner) + kDemoListing + kShowBookClosing, "", 0);
 }
 
+// A post office of one user whose password is `password`.
+SamplePostOfficeSetup OneUserWithPassword(const std::string& password) {
+  SamplePostOfficeSetup setup;
+  setup.entries = {{"Garcia, Elena", 'L', "", "", password}};
+  return setup;
+}
+
+TEST_F(LoginDialogueTest, ThePasswordPromptTakesWhatTheEngineKeeps) {
+  // Ten characters show in the field; the engine keeps 63.
+  for (const std::string& password : {std::string("correcthorse14"), std::string(63, 'k')}) {
+    SCOPED_TRACE(password.size());
+    PO_BUILD_OR_SKIP(OneUserWithPassword(password));
+    const ToolOutput output = Run("showbook", {"/NGarcia, Elena", DirectoryOption()}, password + "\n");
+    EXPECT_EQ(output.exit_code, 0) << output.err;
+    EXPECT_NE(output.out.find("Garcia, Elena                           L"), std::string::npos) << output.out;
+    EXPECT_EQ(output.err.find("invalid password"), std::string::npos) << output.err;
+    EXPECT_EQ(output.err.find(kPasswordPrompt), 0u) << output.err;
+  }
+}
+
 TEST_F(LoginDialogueTest, TheToolsRefuseALogInAsThePostOffice) {
   PO_BUILD_OR_SKIP(DemoDirectory());
   // Blanks around the name do not get it past the refusal.

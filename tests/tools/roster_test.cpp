@@ -33,6 +33,25 @@ TEST_F(RosterTest, NamesEveryPublicListThatHoldsTheUser) {
                "\"Nakamura, Hiroshi\" is in mailing list \"#SALES\"\n");
 }
 
+TEST_F(RosterTest, EverySpellingThatLogsInFindsTheUsersLists) {
+  PO_BUILD_OR_SKIP();
+  // The lists hold the directory's own name; the name is shown as typed.
+  ExpectListed("Garcia,Elena", "maple",
+               "\"Garcia,Elena\" is in mailing list \"#ALLSTAFF\"\n"
+               "\"Garcia,Elena\" is in mailing list \"#Social\"\n");
+  // (The option parser drops the value's trailing blanks.)
+  ExpectListed(" Elena  Garcia ", "maple",
+               "\" Elena  Garcia\" is in mailing list \"#ALLSTAFF\"\n"
+               "\" Elena  Garcia\" is in mailing list \"#Social\"\n");
+  ExpectListed("garcia ,  elena", "maple",
+               "\"garcia ,  elena\" is in mailing list \"#ALLSTAFF\"\n"
+               "\"garcia ,  elena\" is in mailing list \"#Social\"\n");
+  // An alias logs in as the user it names, and finds that user's lists.
+  ExpectListed("Bob", "oak",
+               "\"Bob\" is in mailing list \"#ALLSTAFF\"\n"
+               "\"Bob\" is in mailing list \"#Social\"\n");
+}
+
 TEST_F(RosterTest, AUserInNoList) {
   PO_BUILD_OR_SKIP();
   ExpectListed("Kowalski, Jan", "birch", "\"Kowalski, Jan\" is not in any public mailing lists\n");

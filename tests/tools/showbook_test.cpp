@@ -87,6 +87,15 @@ TEST_F(ShowBookTest, LocationOptionsSelectTheirLetters) {
   }
 }
 
+TEST_F(ShowBookTest, EmptyArgumentsChangeNothing) {
+  PO_BUILD_OR_SKIP(DemoDirectory());
+  // "$OPT" of a script with OPT empty, before, between and after the others.
+  PO_EXPECT_OUTPUT(Run("showbook", {"", "/A", "/NGarcia, Elena", "", "/Pmaple", DirectoryOption(), ""}),
+                   Listed(DemoLines("a")), "", 0);
+  PO_EXPECT_OUTPUT(Run("showbook", {"Garcia,", "", "Elena", "maple", kDriveDirectory, "", "BRIEF"}),
+                   Listed(DemoLines("LrPRpa", true)), "", 0);
+}
+
 TEST_F(ShowBookTest, BriefListsTheNamesOnly) {
   PO_BUILD_OR_SKIP(DemoDirectory());
   PO_EXPECT_OUTPUT(List({"/BRIEF"}), Listed(DemoLines("LrPRpa", true)), "", 0);

@@ -1,7 +1,9 @@
 // The start-up every tool shares, up to the log-in: banner, usage text,
 // parser errors and the root key setting.
 
+#include <filesystem>
 #include <string>
+#include <utility>
 
 #include "tests/tools/tool_fixture.h"
 
@@ -90,6 +92,20 @@ TEST_F(StartupTest, AMissingRootKeySettingIsReportedBeforeTheLogIn) {
   call.root_key_file.clear();
   PO_EXPECT_OUTPUT(RunToolProcess(call), kShowBookBanner,
                    "TWROOTKEY is not set: it must name the file that holds the root key record\n", 1);
+}
+
+TEST_F(StartupTest, AFatalEngineErrorEndsWithItsTextAndItsCode) {
+  PO_BUILD_OR_SKIP();
+  // dirvault cut short inside its header page: the tools' engine gives up
+  // on a short read inside the file with -19.
+  std::filesystem::resize_file(std::filesystem::path(office()) / "dirvault", 400);
+  const std::pair<const char*, const char*> tools[] = {
+      {"showbook", kShowBookBanner}, {"showmine", kShowMineBanner}, {"showshrd", kShowShrdBanner}, {"roster", kRosterBanner}};
+  for (const auto& [program, banner] : tools) {
+    SCOPED_TRACE(program);
+    PO_EXPECT_OUTPUT(Run(program, {"/NGarcia, Elena", "/Pmaple", DirectoryOption()}), banner,
+                     "fatal error: can't access database\n", 256 - 19);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,10 @@ TEST(PlainWords, TakenByPosition) {
   };
   for (const WordsCase& c : cases) {
     const std::vector<std::string>& words = c.words;
-    ToolSpec spec;
-    spec.extra_word_capacity = c.extra ? 127 : 0;
+    ToolTable table;
+    table.extra_word_capacity = c.extra ? 127 : 0;
     LoginValues values;
-    const int password_word = TakePlainWords(words, spec, &values);
+    const int password_word = TakePlainWords(words, table, &values);
     SCOPED_TRACE(std::to_string(c.words.size()) + (c.extra ? " words with extra" : " words"));
     EXPECT_EQ(values.name, c.name);
     EXPECT_EQ(values.password, c.password);
@@ -61,7 +62,7 @@ TEST(PlainWords, ValuesKeepWithinTheirBuffers) {
   std::string directory = "X:\\PO";
   const std::vector<std::string> words = {long_name, long_password, directory};
   LoginValues values;
-  TakePlainWords(words, ToolSpec{}, &values);
+  TakePlainWords(words, ToolTable{}, &values);
   EXPECT_EQ(values.name, std::string(127, 'n'));
   EXPECT_EQ(values.password, std::string(127, 'p'));
   values.JoinToName("more");
@@ -88,18 +89,48 @@ TEST(PasswordWipe, RecognisesThePasswordOptionOnly) {
   }
 }
 
-TEST(PasswordWipe, OverwritesTheValueInPlace) {
+// An argument area as the system lays it out: the texts end to end.
+struct ArgumentArea {
+  explicit ArgumentArea(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) bytes.append(arg).push_back('\0');
+    for (std::size_t at = 0; at < bytes.size(); at += std::strlen(bytes.data() + at) + 1) {
+      argv.push_back(bytes.data() + at);
+    }
+  }
+  std::string bytes;
+  std::vector<char*> argv;
+};
+
+TEST(PasswordWipe, TakesThePasswordOutWithoutLeavingItsLength) {
+  using namespace std::string_literals;
+  ArgumentArea area({"showmine", "/NBrown", "/Psecret", "-pother", "/Dpath"});
+  ParsedCommandLine parsed;
+  parsed.option_arguments = {area.argv[1], area.argv[2], area.argv[3], area.argv[4]};
+  WipePasswordArguments(5, area.argv.data(), parsed, {"?", "N*", "P*", "D*"}, {});
+  EXPECT_EQ(area.bytes, "showmine\0/NBrown\0/P\0-p\0/Dpath\0"s + std::string(11, '\0'));
+  const std::vector<std::string> now(area.argv.begin(), area.argv.end());
+  EXPECT_EQ(now, (std::vector<std::string>{"showmine", "/NBrown", "/P", "-p", "/Dpath"}));
+
+  // Words: every index given is emptied, the others move down over it.
+  ArgumentArea words({"showmine", "Brown", "oak", "X:\\PO", "LUNCH"});
+  ParsedCommandLine plain;
+  plain.words = {"Brown", "oak", "X:\\PO", "LUNCH"};
+  plain.word_arguments = {words.argv[1], words.argv[2], words.argv[3], words.argv[4]};
+  WipePasswordArguments(5, words.argv.data(), plain, {"?", "N*", "P*", "D*"}, {1});
+  EXPECT_EQ(words.bytes, "showmine\0Brown\0\0X:\\PO\0LUNCH\0"s + std::string(3, '\0'));
+}
+
+TEST(PasswordWipe, ArgumentsApartAreZeroedInPlace) {
+  using namespace std::string_literals;
+  std::string program = "roster";
   std::string option = "/Psecret";
   std::string name = "/NBrown";
-  std::string word = "hidden";
+  std::vector<char*> argv = {program.data(), name.data(), option.data()};
   ParsedCommandLine parsed;
   parsed.option_arguments = {name.data(), option.data()};
-  parsed.words = {word};
-  parsed.word_arguments = {word.data()};
-  WipePasswordArguments(parsed, {"?", "N*", "P*", "D*"}, 0);
-  EXPECT_EQ(option, "/Pxxxxxx");
+  WipePasswordArguments(3, argv.data(), parsed, {"?", "N*", "P*", "D*"}, {});
+  EXPECT_EQ(option, "/P\0\0\0\0\0\0"s);
   EXPECT_EQ(name, "/NBrown");
-  EXPECT_EQ(word, "xxxxxx");
 }
 
 }  // namespace

@@ -52,6 +52,20 @@ class TerminalLoginTest : public ToolTest {
   }
 };
 
+TEST_F(TerminalLoginTest, APasswordLongerThanTheFieldShows) {
+  SamplePostOfficeSetup setup;
+  setup.entries = {{"Garcia, Elena", 'L', "", "", "correcthorse14"}};
+  PO_BUILD_OR_SKIP(setup);
+  PtyTerminal terminal(Exec({"/NGarcia, Elena", DirectoryOption()}));
+  ASSERT_TRUE(WaitForField(terminal, "user password: ")) << Screen(terminal);
+  terminal.Send("correcthorse14\r");
+  ASSERT_TRUE(terminal.WaitForText("SHOWBOOK process successful.")) << Screen(terminal);
+  EXPECT_EQ(terminal.Finish(), 0);
+  const std::string screen = Screen(terminal);
+  EXPECT_EQ(screen.find("invalid password"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("correcthorse"), std::string::npos) << screen;
+}
+
 TEST_F(TerminalLoginTest, PromptsForNameAndMaskedPassword) {
   PO_BUILD_OR_SKIP(DemoDirectory());
   PtyTerminal terminal(Exec({DirectoryOption()}));

@@ -9,14 +9,22 @@
 namespace po {
 
 ParsedCommandLine ParseToolCommandLine(int argc, char** argv, const std::vector<const char*>& patterns) {
+  // An empty argument ("$OPT" of a script when the variable is empty) adds
+  // no token to the joined line but would still count as an argument, so
+  // every later option would be taken for its neighbour: empty arguments
+  // are left out, as if they had not been given.
+  std::vector<char*> given_arguments;
+  for (int i = 0; i < argc; ++i) {
+    if (i == 0 || argv[i][0] != '\0') given_arguments.push_back(argv[i]);
+  }
   // The parser removes options from the vector it is given: hand it one of
   // its own and tell the removed arguments from the words by what it left.
   std::vector<std::string> texts;
-  for (int i = 0; i < argc; ++i) texts.push_back(FromConsoleText(argv[i]));
+  for (char* argument : given_arguments) texts.push_back(FromConsoleText(argument));
   std::vector<char*> vector;
   for (std::string& text : texts) vector.push_back(text.data());
   vector.push_back(nullptr);
-  int count = argc;
+  int count = static_cast<int>(given_arguments.size());
   std::vector<OptionRecord> records;
   ParsedCommandLine parsed;
   parsed.result = ParseCommandLine(count, vector.data(), &records, std::span<const char* const>(patterns));
@@ -28,12 +36,12 @@ ParsedCommandLine ParseToolCommandLine(int argc, char** argv, const std::vector<
   }
   const auto words_begin = vector.begin() + std::min(count, 1);
   const auto words_end = vector.begin() + std::max(count, 1);
-  for (int i = 1; i < argc; ++i) {
+  for (std::size_t i = 1; i < given_arguments.size(); ++i) {
     if (std::find(words_begin, words_end, texts[i].data()) != words_end) {
       parsed.words.push_back(texts[i]);
-      parsed.word_arguments.push_back(argv[i]);
+      parsed.word_arguments.push_back(given_arguments[i]);
     } else {
-      parsed.option_arguments.push_back(argv[i]);
+      parsed.option_arguments.push_back(given_arguments[i]);
     }
   }
   return parsed;

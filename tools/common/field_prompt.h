@@ -15,7 +15,9 @@ struct FieldShape {
 
 inline constexpr FieldShape kDirectoryField{40, 67, false};
 inline constexpr FieldShape kNameField{30, 126, false};
-inline constexpr FieldShape kPasswordField{10, 10, true};
+// Ten characters show; the field takes as many as the engine keeps of a
+// password (its stored form holds 63).
+inline constexpr FieldShape kPasswordField{10, 63, true};
 
 // Prints the prompt and lets the user type the value. False when the user
 // pressed Escape (or the input ended); `value` is then left empty.

@@ -13,8 +13,8 @@ constexpr int kLastTry = 3;
 
 class LoginDialogue {
  public:
-  LoginDialogue(const ToolSpec& spec, LoginValues* values)
-      : spec_(spec),
+  LoginDialogue(const ToolTable& table, LoginValues* values)
+      : table_(table),
         values_(*values),
         name_tries_(values->name_given ? 1 : 0),
         password_tries_(values->password_given ? 1 : 0) {}
@@ -32,7 +32,7 @@ class LoginDialogue {
         case err::kUnknownUser: step = AfterUnknownName(); break;
         case err::kWrongPassword: step = AfterWrongPassword(); break;
         default:
-          PrintErrorLine(spec_.login_failure_line);
+          PrintErrorLine(table_.login_failure_line);
           PrintEngineError(code);
           step = kExitFailure;
           break;
@@ -54,7 +54,7 @@ class LoginDialogue {
   }
 
   int AfterBadDirectory() {
-    if (spec_.extra_word_capacity != 0 && !values_.extra_word.empty()) {
+    if (table_.extra_word_capacity != 0 && !values_.extra_word.empty()) {
       // The words were meant without an extra word: move each one place on.
       values_.JoinToName(values_.password);
       values_.SetPassword(values_.directory);
@@ -84,7 +84,7 @@ class LoginDialogue {
   }
 
   int AfterWrongPassword() {
-    const bool may_restore = spec_.restore == SavedWordRestore::kAlways || name_tries_ > 1;
+    const bool may_restore = table_.restore == SavedWordRestore::kAlways || name_tries_ > 1;
     if (!values_.saved_word.empty() && may_restore) {
       values_.password = values_.saved_word;
       values_.saved_word.clear();
@@ -96,7 +96,7 @@ class LoginDialogue {
     return Ask("user password: ", kPasswordField, &values_.password);
   }
 
-  const ToolSpec& spec_;
+  const ToolTable& table_;
   LoginValues& values_;
   int path_tries_ = 1;
   int name_tries_;
@@ -113,8 +113,8 @@ EngineError LoginToPostOffice(const LoginValues& values, SessionHandle* session)
   return LoginSession(session->get(), values.name.c_str(), values.password.c_str());
 }
 
-LoginOutcome RunLoginDialogue(const ToolSpec& spec, LoginValues* values) {
-  return LoginDialogue(spec, values).Run();
+LoginOutcome RunLoginDialogue(const ToolTable& table, LoginValues* values) {
+  return LoginDialogue(table, values).Run();
 }
 
 }  // namespace po

@@ -8,7 +8,7 @@
 #include "engine/flat/flat_api.h"
 #include "tools/common/engine_handles.h"
 #include "tools/common/login_values.h"
-#include "tools/common/tool_spec.h"
+#include "tools/common/tool_table.h"
 
 namespace po {
 
@@ -29,6 +29,6 @@ struct LoginOutcome {
 // its buffer is answered as one that cannot be opened.
 EngineError LoginToPostOffice(const LoginValues& values, SessionHandle* session);
 
-LoginOutcome RunLoginDialogue(const ToolSpec& spec, LoginValues* values);
+LoginOutcome RunLoginDialogue(const ToolTable& table, LoginValues* values);
 
 }  // namespace po

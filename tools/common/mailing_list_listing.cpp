@@ -56,8 +56,8 @@ int PrintOneList(Session* session, EngineObject* lists, const ListingChoice& cho
 
 }  // namespace
 
-ToolSpec MailingListToolSpec(const char* banner_name, const char* usage_first_line, const char* closing_line) {
-  ToolSpec s;
+ToolTable MailingListToolTable(const char* banner_name, const char* usage_first_line, const char* closing_line) {
+  ToolTable s;
   s.banner_name = banner_name;
   s.usage_first_line = usage_first_line;
   s.own_patterns = {"ROSTER*", "BRIEF"};

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/flat/flat_api.h"
-#include "tools/common/tool_spec.h"
+#include "tools/common/tool_table.h"
 
 namespace po {
 
@@ -16,7 +16,7 @@ inline constexpr int kBriefOption = 5;   // "BRIEF": titles only
 
 // The table of either tool: the title as the extra word (also from
 // "ROSTER*", upper-cased), "login error" on a failed log-in.
-ToolSpec MailingListToolSpec(const char* banner_name, const char* usage_first_line, const char* closing_line);
+ToolTable MailingListToolTable(const char* banner_name, const char* usage_first_line, const char* closing_line);
 
 struct ListingChoice {
   // Empty: every list. Otherwise only the list of exactly this title (case

@@ -1,7 +1,7 @@
 #pragma once
 // A password typed on the command line stays readable by every local user
 // in the process list for as long as the program runs. Once the values are
-// copied, the program overwrites it in its own argument memory.
+// copied, the program takes it out of its own argument memory.
 
 #include <string>
 #include <vector>
@@ -15,10 +15,16 @@ namespace po {
 // whose token is not the whole name of another pattern of `patterns`.
 bool IsPasswordOption(const char* argument, const std::vector<const char*>& patterns);
 
-// Overwrites the value of every password option among the parsed option
-// arguments, and the plain word at `password_word` (an index into the
-// parsed words, -1 for none).
-void WipePasswordArguments(const ParsedCommandLine& parsed, const std::vector<const char*>& patterns,
-                           int password_word);
+// Takes the password out of the argument memory `argv[1]` to `argv[argc-1]`:
+// the value of every password option among the parsed option arguments
+// (the option keeps its prefix and key, "/P"), and each plain word at the
+// indices `password_words` into the parsed words (it becomes empty).
+// Where the arguments lie end to end, as the system hands them over, the
+// later ones move down over the freed bytes and the end of the area is
+// zero-filled, so no argument keeps the password's length; `argv` is made
+// to point at the moved texts. Otherwise the password's bytes are zeroed in
+// place.
+void WipePasswordArguments(int argc, char** argv, const ParsedCommandLine& parsed,
+                           const std::vector<const char*>& patterns, const std::vector<int>& password_words);
 
 }  // namespace po

@@ -12,16 +12,16 @@ std::string UpperCased(std::string text) {
   return text;
 }
 
-void TakeExtraOption(const ParsedCommandLine& parsed, const ToolSpec& spec, LoginValues* values) {
-  if (spec.extra_word_capacity == 0 || !parsed.Given(spec.extra_option_index)) return;
-  const std::string* value = parsed.Value(spec.extra_option_index);
+void TakeExtraOption(const ParsedCommandLine& parsed, const ToolTable& table, LoginValues* values) {
+  if (table.extra_word_capacity == 0 || !parsed.Given(table.extra_option_index)) return;
+  const std::string* value = parsed.Value(table.extra_option_index);
   if (value == nullptr) return;
-  switch (spec.extra_from_option) {
+  switch (table.extra_from_option) {
     case ExtraFromOption::kUpperCasedTitle:
-      if (value->size() < spec.extra_word_capacity) values->extra_word = UpperCased(*value);
+      if (value->size() < table.extra_word_capacity) values->extra_word = UpperCased(*value);
       break;
     case ExtraFromOption::kAsGiven:
-      values->extra_word = CutTo(*value, spec.extra_word_capacity);
+      values->extra_word = CutTo(*value, table.extra_word_capacity);
       break;
     case ExtraFromOption::kNone:
       break;
@@ -44,7 +44,7 @@ std::string CutTo(const std::string& text, std::size_t capacity) {
   return text.size() <= capacity ? text : text.substr(0, capacity);
 }
 
-void TakeOptionValues(const ParsedCommandLine& parsed, const ToolSpec& spec, LoginValues* values) {
+void TakeOptionValues(const ParsedCommandLine& parsed, const ToolTable& table, LoginValues* values) {
   if (const std::string* name = parsed.Value(option_index::kName)) {
     values->SetName(*name);
     values->name_given = true;
@@ -57,17 +57,17 @@ void TakeOptionValues(const ParsedCommandLine& parsed, const ToolSpec& spec, Log
     values->directory = *directory;
     values->directory_set = true;
   }
-  TakeExtraOption(parsed, spec, values);
+  TakeExtraOption(parsed, table, values);
 }
 
-int TakePlainWords(const std::vector<std::string>& words, const ToolSpec& spec, LoginValues* values) {
+int TakePlainWords(const std::vector<std::string>& words, const ToolTable& table, LoginValues* values) {
   std::size_t n = words.size();
   if (n == 0) {
     if (!values->directory_set) values->directory = kDefaultDirectory;
     return -1;
   }
-  if (spec.extra_word_capacity != 0) {
-    values->extra_word = CutTo(words[n - 1], spec.extra_word_capacity);
+  if (table.extra_word_capacity != 0) {
+    values->extra_word = CutTo(words[n - 1], table.extra_word_capacity);
     --n;
     // The directory keeps no default once words are present.
     if (n == 0) return -1;
@@ -87,6 +87,14 @@ int TakePlainWords(const std::vector<std::string>& words, const ToolSpec& spec, 
     password_index = static_cast<int>(n - 2);
   }
   return password_index;
+}
+
+std::vector<int> WordsThatMayBeThePassword(std::size_t word_count, const ToolTable& table, int password_word) {
+  std::vector<int> indices;
+  if (password_word >= 0) indices.push_back(password_word);
+  // Moved on, the words before the extra word read name, password, directory.
+  if (table.extra_word_capacity != 0 && word_count >= 3) indices.push_back(static_cast<int>(word_count - 2));
+  return indices;
 }
 
 }  // namespace po

@@ -5,6 +5,7 @@
 #include "engine/session/login_state.h"
 #include "engine/files/root_key.h"
 #include "tools/common/ascii_case.h"
+#include "tools/common/engine_error_text.h"
 #include "tools/common/password_wipe.h"
 #include "tools/common/startup_values.h"
 #include "tools/common/tool_output.h"
@@ -13,9 +14,9 @@
 namespace po {
 namespace {
 
-void PrintBanner(const ToolSpec& spec) {
+void PrintBanner(const ToolTable& table) {
   PrintLine("");
-  PrintLine(std::string(spec.banner_name) + "  " + kToolVersion);
+  PrintLine(std::string(table.banner_name) + "  " + kToolVersion);
   PrintLine("");
 }
 
@@ -29,52 +30,56 @@ bool LoggedInAsPostOffice(Session* session, const std::string& user_name) {
   return EqualIgnoringAsciiCase(name, user_name) || GetLoginState(session) == login_state::kPostOffice;
 }
 
-void TearDown(const ToolSpec& spec, SessionHandle session) {
-  if (spec.logout_at_end) LogoutSession(session.get());
+void TearDown(const ToolTable& table, SessionHandle session) {
+  if (table.logout_at_end) LogoutSession(session.get());
   session.reset();
   ExitEngine();
-  PrintLine(spec.closing_line);
+  PrintLine(table.closing_line);
 }
 
 }  // namespace
 
-int ToolMain(int argc, char** argv, const ToolSpec& spec, const ToolJob& job) {
+int ToolMain(int argc, char** argv, const ToolTable& table, const ToolJob& job) {
   try {
-    return RunTool(argc, argv, spec, job);
+    return RunTool(argc, argv, table, job);
   } catch (const FatalEngineError& error) {
+    // The report stops where the error struck: say so, lest a cut listing
+    // pass for a whole one.
+    PrintErrorLine("fatal error: " + EngineErrorText(error.code()));
     return error.ExitStatus();
   }
 }
 
-std::vector<const char*> ToolOptionTable(const ToolSpec& spec) {
-  std::vector<const char*> table = {"?", "N*", "P*", "D*"};
-  table.insert(table.end(), spec.own_patterns.begin(), spec.own_patterns.end());
-  return table;
+std::vector<const char*> ToolOptionTable(const ToolTable& table) {
+  std::vector<const char*> patterns = {"?", "N*", "P*", "D*"};
+  patterns.insert(patterns.end(), table.own_patterns.begin(), table.own_patterns.end());
+  return patterns;
 }
 
-int RunTool(int argc, char** argv, const ToolSpec& spec, const ToolJob& job) {
-  PrintBanner(spec);
+int RunTool(int argc, char** argv, const ToolTable& table, const ToolJob& job) {
+  PrintBanner(table);
 
-  const std::vector<const char*> table = ToolOptionTable(spec);
-  const ParsedCommandLine parsed = ParseToolCommandLine(argc, argv, table);
+  const std::vector<const char*> patterns = ToolOptionTable(table);
+  const ParsedCommandLine parsed = ParseToolCommandLine(argc, argv, patterns);
   if (parsed.result != 0) {
     PrintErrorLine(ParserMessage(parsed.result));
-    if (parsed.records_exist && parsed.Given(option_index::kHelp)) PrintUsage(spec);
+    if (parsed.records_exist && parsed.Given(option_index::kHelp)) PrintUsage(table);
     return kExitFailure;
   }
   if (parsed.Given(option_index::kHelp)) {
-    PrintUsage(spec);
+    PrintUsage(table);
     return kExitSuccess;
   }
 
   LoginValues values;
-  TakeOptionValues(parsed, spec, &values);
-  const int password_word = TakePlainWords(parsed.words, spec, &values);
-  WipePasswordArguments(parsed, table, password_word);
+  TakeOptionValues(parsed, table, &values);
+  const int password_word = TakePlainWords(parsed.words, table, &values);
+  WipePasswordArguments(argc, argv, parsed, patterns,
+                        WordsThatMayBeThePassword(parsed.words.size(), table, password_word));
 
   LoadRootKeyOrExit();
   InitEngine(0);
-  LoginOutcome login = RunLoginDialogue(spec, &values);
+  LoginOutcome login = RunLoginDialogue(table, &values);
   if (login.exit_code != kExitSuccess) return login.exit_code;
 
   if (LoggedInAsPostOffice(login.session.get(), values.name)) {
@@ -86,7 +91,7 @@ int RunTool(int argc, char** argv, const ToolSpec& spec, const ToolJob& job) {
   const int job_result = job(run);
   if (job_result != kExitSuccess) return job_result;
 
-  TearDown(spec, std::move(login.session));
+  TearDown(table, std::move(login.session));
   return kExitSuccess;
 }
 

@@ -2,7 +2,7 @@
 // The life of a post office tool, the same for every tool: banner, command
 // line, values, engine start, log-in dialogue, the refusal of a log-in as
 // the post office itself, the tool's job, tear-down and the closing line.
-// The tool brings its table (ToolSpec) and its job.
+// The tool brings its table (ToolTable) and its job.
 
 #include <functional>
 #include <string>
@@ -11,7 +11,7 @@
 #include "tools/common/command_line.h"
 #include "tools/common/login_dialogue.h"
 #include "tools/common/login_values.h"
-#include "tools/common/tool_spec.h"
+#include "tools/common/tool_table.h"
 
 namespace po {
 
@@ -45,13 +45,14 @@ using ToolJob = std::function<int(ToolRun& run)>;
 
 // Runs the tool; the exit code. A fatal engine error is not caught here:
 // the program's main catches FatalEngineError and exits with its status.
-int RunTool(int argc, char** argv, const ToolSpec& spec, const ToolJob& job);
+int RunTool(int argc, char** argv, const ToolTable& table, const ToolJob& job);
 
 // The body of each tool's main: RunTool, with a fatal engine error ending
-// the program with the error's exit status (the code's low 8 bits).
-int ToolMain(int argc, char** argv, const ToolSpec& spec, const ToolJob& job);
+// the program, after a line "fatal error: " and the code's text on standard
+// error, with the error's exit status (the code's low 8 bits).
+int ToolMain(int argc, char** argv, const ToolTable& table, const ToolJob& job);
 
 // The tool's option table: "?", "N*", "P*", "D*" and its own patterns.
-std::vector<const char*> ToolOptionTable(const ToolSpec& spec);
+std::vector<const char*> ToolOptionTable(const ToolTable& table);
 
 }  // namespace po

@@ -4,8 +4,8 @@
 
 namespace po {
 
-void PrintUsage(const ToolSpec& spec) {
-  PrintLine(spec.usage_first_line);
+void PrintUsage(const ToolTable& table) {
+  PrintLine(table.usage_first_line);
   PrintLine("");
   PrintLine("  /Nname             -  User Name.");
   PrintLine("  /Ppassword         -  User Password.");
@@ -13,9 +13,9 @@ void PrintUsage(const ToolSpec& spec) {
   PrintLine("");
   PrintLine("Optional Parameters");
   PrintLine("");
-  for (const char* line : spec.own_usage_lines) PrintLine(line);
+  for (const char* line : table.own_usage_lines) PrintLine(line);
   PrintLine("  /?                 -  Displays brief explaination of command-line parameters.");
-  if (spec.usage_ends_with_empty_line) PrintLine("");
+  if (table.usage_ends_with_empty_line) PrintLine("");
 }
 
 }  // namespace po

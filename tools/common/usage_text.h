@@ -1,10 +1,10 @@
 #pragma once
 
-#include "tools/common/tool_spec.h"
+#include "tools/common/tool_table.h"
 
 namespace po {
 
 // The usage text of the tool, on standard output.
-void PrintUsage(const ToolSpec& spec);
+void PrintUsage(const ToolTable& table);
 
 }  // namespace po

@@ -1,5 +1,8 @@
 // ROSTER: tells the logged-in user which public mailing lists hold them.
 
+#include <array>
+#include <string>
+
 #include "tools/common/attribute_read.h"
 #include "tools/common/engine_error_text.h"
 #include "tools/common/engine_handles.h"
@@ -13,8 +16,8 @@ namespace {
 constexpr AttributeCode kTitleAttribute = MakeAttribute(kAttrText, 3);
 constexpr AttributeCode kParticipantNameAttribute = MakeAttribute(kAttrText, 3);
 
-ToolSpec Spec() {
-  ToolSpec s;
+ToolTable Table() {
+  ToolTable s;
   s.banner_name = "ROSTER";
   s.usage_first_line = "Usage: ROSTER /Nname /Ppassword [/Ddirectory] [optional parameters]";
   s.restore = SavedWordRestore::kAfterSecondNameTry;
@@ -49,6 +52,16 @@ int TestList(ToolRun& run, EngineObject* lists, const std::string& key, bool* fo
   return kExitSuccess;
 }
 
+// The participants hold the user under the directory's own name, so the
+// key is the name of the entry that logged in, whatever spelling or alias
+// was typed; only when the engine cannot give it is the typed name turned
+// around.
+std::string SearchKey(ToolRun& run) {
+  std::array<char, 256> name{};
+  if (GetUserDirectoryName(run.session(), name.data(), name.size()) != 0) return name.data();
+  return RosterSearchKey(run.user_name());
+}
+
 int Job(ToolRun& run) {
   ObjectHandle directory = OpenOwned(run.session(), nullptr, object_type::kDirectory);
   if (!directory) {
@@ -60,7 +73,7 @@ int Job(ToolRun& run) {
     PrintErrorLine("fatal error opening mailing list object");
     return Abort();
   }
-  const std::string key = RosterSearchKey(run.user_name());
+  const std::string key = SearchKey(run);
   int count = 0;
   if (FirstEntry(lists.get()) == 0) {
     PrintLine("no mailing lists in this post office");
@@ -78,4 +91,4 @@ int Job(ToolRun& run) {
 }  // namespace
 }  // namespace po
 
-int main(int argc, char** argv) { return po::ToolMain(argc, argv, po::Spec(), po::Job); }
+int main(int argc, char** argv) { return po::ToolMain(argc, argv, po::Table(), po::Job); }

@@ -3,5 +3,5 @@
 #include "tools/showbook/showbook.h"
 
 int main(int argc, char** argv) {
-  return po::ToolMain(argc, argv, po::showbook::Spec(), po::showbook::Job);
+  return po::ToolMain(argc, argv, po::showbook::Table(), po::showbook::Job);
 }

@@ -77,9 +77,9 @@ int PrintEntry(EngineObject* directory, std::uint16_t filter, bool brief) {
 
 }  // namespace
 
-const ToolSpec& Spec() {
-  static const ToolSpec spec = [] {
-    ToolSpec s;
+const ToolTable& Table() {
+  static const ToolTable table = [] {
+    ToolTable s;
     s.banner_name = "SHOWBOOK ";
     s.usage_first_line = "Usage: SHOWBOOK /Nname /Ppassword [/Ddirectory] [optional parameters]";
     s.own_patterns = {"L", "R", "P", "S", "H", "A", "BRIEF"};
@@ -99,7 +99,7 @@ const ToolSpec& Spec() {
     s.closing_line = "SHOWBOOK process successful.";
     return s;
   }();
-  return spec;
+  return table;
 }
 
 std::uint16_t FilterBits(const ToolRun& run) {

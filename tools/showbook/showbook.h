@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tools/common/tool_run.h"
-#include "tools/common/tool_spec.h"
+#include "tools/common/tool_table.h"
 
 namespace po::showbook {
 
@@ -20,7 +20,7 @@ inline constexpr int kHubPostOfficeOption = 8;  // "H"
 inline constexpr int kAliasOption = 9;        // "A"
 inline constexpr int kBriefOption = 10;       // "BRIEF"
 
-const ToolSpec& Spec();
+const ToolTable& Table();
 
 // The filter bits of the location options given; 0 lists every entry.
 std::uint16_t FilterBits(const ToolRun& run);

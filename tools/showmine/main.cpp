@@ -9,8 +9,8 @@
 namespace po {
 namespace {
 
-ToolSpec Spec() {
-  return MailingListToolSpec("SHOWMINE", "Usage: SHOWMINE /Nname /Ppassword [/Ddirectory] [optional parameters]",
+ToolTable Table() {
+  return MailingListToolTable("SHOWMINE", "Usage: SHOWMINE /Nname /Ppassword [/Ddirectory] [optional parameters]",
                              "SHOWMINE process successful.");
 }
 
@@ -40,4 +40,4 @@ int Job(ToolRun& run) {
 }  // namespace
 }  // namespace po
 
-int main(int argc, char** argv) { return po::ToolMain(argc, argv, po::Spec(), po::Job); }
+int main(int argc, char** argv) { return po::ToolMain(argc, argv, po::Table(), po::Job); }

@@ -9,8 +9,8 @@
 namespace po {
 namespace {
 
-ToolSpec Spec() {
-  return MailingListToolSpec("SHOWSHRD", "Usage: SHOWSHRD /Nname /Ppassword [/Ddirectory] [optional parameters]",
+ToolTable Table() {
+  return MailingListToolTable("SHOWSHRD", "Usage: SHOWSHRD /Nname /Ppassword [/Ddirectory] [optional parameters]",
                              "SHOWSHRD proccess successful.");
 }
 
@@ -39,4 +39,4 @@ int Job(ToolRun& run) {
 }  // namespace
 }  // namespace po
 
-int main(int argc, char** argv) { return po::ToolMain(argc, argv, po::Spec(), po::Job); }
+int main(int argc, char** argv) { return po::ToolMain(argc, argv, po::Table(), po::Job); }

@@ -24,7 +24,7 @@ enum class ExtraFromOption {
   kAsGiven,
 };
 
-struct ToolSpec {
+struct ToolTable {
   // The banner line is this literal, "  " and the version.
   const char* banner_name = "";
   // The first line of the usage text, whole.

@@ -1,0 +1,78 @@
+// Writes the demonstration post office that demo/run lists with SHOWBOOK:
+// a handful of local users, remote users, post offices and aliases with
+// public and private mailing lists, enciphered (kind 2) under a root key of
+// its own.
+//
+//   write_demo_post_office DIR
+//
+// makes DIR (when needed), the post office in DIR/TWDATA and its root key
+// record in DIR/root.key (mode 0600). Each run makes a new root key with
+// random key bytes, so the post office opens with that key file only.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "engine/files/key_record.h"
+#include "tests/support/sample_post_office.h"
+
+namespace {
+
+po::KeyRecord RandomKey() {
+  po::KeyRecord record;
+  record.kind = static_cast<std::uint8_t>(po::CipherKind::kBlockAndKeystream);
+  std::random_device random;
+  for (auto& byte : record.key) byte = static_cast<std::uint8_t>(random());
+  return record;
+}
+
+// Writes the 66 bytes of the record to `path`, readable by its owner only.
+bool WriteRootKeyFile(const std::string& path, const po::KeyRecord& record) {
+  std::array<std::uint8_t, po::KeyRecord::kSize> bytes;
+  record.Encode(bytes.data());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  const bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  return ::close(fd) == 0 && written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    return 1;
+  }
+  const std::string base = argv[1];
+  const std::string office = base + "/TWDATA";
+  const std::string key_file = base + "/root.key";
+  std::error_code error;
+  std::filesystem::remove_all(office, error);
+  std::filesystem::create_directories(office, error);
+  if (error) {
+    std::fprintf(stderr, "cannot make %s: %s\n", office.c_str(), error.message().c_str());
+    return 1;
+  }
+  po::test::SamplePostOfficeSetup setup = po::test::DemoPostOffice();
+  setup.office.root_key = RandomKey();
+  setup.office.dirvault_key = RandomKey();
+  const std::string missing = po::test::BuildSamplePostOffice(office, setup, "");
+  if (!missing.empty()) {
+    std::fprintf(stderr, "the sample post office cannot be built yet: %s\n", missing.c_str());
+    return 1;
+  }
+  if (!WriteRootKeyFile(key_file, setup.office.root_key)) {
+    std::fprintf(stderr, "cannot write %s: %s\n", key_file.c_str(), std::strerror(errno));
+    return 1;
+  }
+  std::printf("post office in %s, root key record in %s\n", office.c_str(), key_file.c_str());
+  return 0;
+}
