@@ -145,10 +145,10 @@ TEST_F(ShowBookTest, AnEntryThatIsItsOwnSuccessorEndsTheListingWithTheFatalError
   const std::uint32_t length = LoopSecondEntry(office());
   const ToolOutput output = List({});
   // The walk ends once it has made more moves than the file holds entries:
-  // the fatal -27, whose low eight bits are the exit status (a fatal
-  // error ends a tool without a word).
+  // the fatal -27, named on standard error, whose low eight bits are the
+  // exit status.
   EXPECT_EQ(output.exit_code, 256 - 27);
-  EXPECT_EQ(output.err, "");
+  EXPECT_EQ(output.err, "fatal error: DBP out of range\n");
   std::istringstream demo(kDemoListing);
   std::string first;
   std::string second;
