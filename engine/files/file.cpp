@@ -171,10 +171,10 @@ bool File::SetName(const std::string& name) {
 void File::SetNameText(const std::string& name) { TakeName(name); }
 
 std::uint32_t File::DiskFree() {
-  // A name with a drive letter asks for that drive; one without, for the
-  // drive that holds the current directory.
-  std::string where = name_.size() >= 2 && name_[1] == ':' ? name_.substr(0, 2) + "\\" : std::string(".");
-  auto bytes = CurrentEnv()->DiskFree(where);
+  // The file system that holds the file named: a name with a drive letter
+  // asks for that drive, an absolute or relative path for the disk that
+  // path lies on (the file itself need not exist yet).
+  auto bytes = CurrentEnv()->DiskFree(name_.empty() ? std::string(".") : name_);
   if (!bytes) return 0;
   return static_cast<std::uint32_t>(*bytes > 0xFFFFFFFFull ? 0xFFFFFFFFull : *bytes);
 }

@@ -69,7 +69,8 @@ class File : public Root {
   // Closes the file (false when that fails) and takes the new name.
   bool SetName(const std::string& name);
   void SetNameText(const std::string& name);
-  // Free bytes on the drive of the name (the default drive without one).
+  // Free bytes on the disk that holds the file named (on its drive when the
+  // name has a drive letter); 0 for a drive that does not exist.
   std::uint32_t DiskFree();
   bool HasFreeSpace() { return DiskFree() >= 512; }
   // Notes the file's modification time; HasChanged compares and notes.
