@@ -87,6 +87,11 @@ class File : public Root {
   Session* owner() const { return owner_; }
   FileHandle handle() const { return handle_; }
 
+ protected:
+  // Forgets the last DOS error, so that an operation made of several calls
+  // reports only an error it met itself.
+  void ForgetLastError() { last_error_ = 0; }
+
  private:
   void TakeName(const std::string& name);
 
