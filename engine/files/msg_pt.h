@@ -11,8 +11,9 @@
 //
 // Written bytes are held in the write buffer and go to the file, at the
 // position where the first held byte was taken, each time the buffer is
-// full and at FlushBuffer. Close writes what is still held; on the fatal
-// path (Session::Fail) the held bytes are forgotten instead.
+// full and at FlushBuffer. Callers flush before they close: Close drops
+// what is still held (a debug build stops there), and so does the fatal
+// path (Session::Fail).
 
 #include <cstdint>
 #include <memory>
@@ -49,8 +50,9 @@ class MsgPT final : public Crypt, protected PendingChanges {
   std::uint32_t FlushBufferPadded();
   // Invalidates the read block and resets the disk buffers.
   void Flush() override;
-  // Writes the bytes still held, drops the buffer and the read block and
-  // closes the handle.
+  // Drops the write buffer, with any bytes still held (never written: a
+  // caller flushes first, and a debug build stops when one did not), and
+  // the read block, and closes the handle.
   bool Close() override;
   // msgvault has no key header: the key derived from the source is used
   // with the cipher kind 2.
