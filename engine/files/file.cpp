@@ -1,11 +1,10 @@
 #include "engine/files/file.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "engine/base/engine_error.h"
 #include "engine/base/engine_profile.h"
+#include "engine/base/random_bytes.h"
 #include "engine/session/session.h"
 #include "engine/base/string.h"
 
@@ -193,10 +192,11 @@ bool File::HasChanged() {
 }
 
 bool File::TestSharing() {
-  unsigned char pattern[512];
-  unsigned char echo[512];
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
-  for (unsigned char& b : pattern) b = static_cast<unsigned char>(std::rand());
+  std::uint8_t pattern[512];
+  std::uint8_t echo[512];
+  // The engine's own random source: the program's standard generator is
+  // left as it was.
+  FillRandomBytes(pattern, sizeof pattern);
   if (!Open(kOpenReadWrite)) return true;
 
   Lock(0);
