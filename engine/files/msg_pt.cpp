@@ -65,7 +65,7 @@ std::uint32_t MsgPT::ReadWholeBlocks(std::uint8_t* out, std::uint32_t offset, st
   return whole;
 }
 
-std::uint32_t MsgPT::WriteInPlace(std::uint8_t* buffer, std::uint32_t n) {
+std::uint32_t MsgPT::CopyIntoWriteBuffer(const std::uint8_t* buffer, std::uint32_t n) {
   if (n == 0) return 0;
   read_block_valid_ = false;
   if (!write_buffer_) {
