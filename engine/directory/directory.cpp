@@ -96,7 +96,9 @@ std::uint32_t Dir::Count() {
   std::uint32_t count = dirvault_->ReadWord(header::kEntryCount);
   std::uint8_t bytes[4];
   DBP record = dirvault_->ReadLong(header::kMainRecord);
-  if (ReadRecord(*dirvault_, record + post_office_record::kEntriesAbove, sizeof bytes, bytes)) count += LoadLe32(bytes);
+  if (ReadRecord(*dirvault_, record + post_office_record::kEntriesAbove, sizeof bytes, bytes)) {
+    count += LoadLe32(bytes);
+  }
   return count;
 }
 

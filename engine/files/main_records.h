@@ -35,7 +35,7 @@ inline constexpr DBP kEntryTableLimit = 20;        // three-level entry-number t
 inline constexpr DBP kEntryTableRoot = 24;
 inline constexpr DBP kSlotTableLimit = 28;         // three-level slot position table: limit, then root
 inline constexpr DBP kSlotTableRoot = 32;
-inline constexpr DBP kBoardMessages = main_record::kMessageTotal;
+inline constexpr DBP kBoardMessages = main_record::kMessageTotal;  // totals over the bulletin boards
 inline constexpr DBP kBoardUnread = main_record::kUnreadTotal;
 inline constexpr DBP kFlags = 46;                  // 8-bit
 inline constexpr DBP kDate = 48;                   // DateStamp
@@ -48,10 +48,10 @@ inline constexpr DBP kRemotesAbove = 82;           // remote entries above 65,53
 }  // namespace post_office_record
 
 namespace user_record {
-inline constexpr DBP kInbox = 4;
+inline constexpr DBP kInbox = 4;             // the "Inbox" record
 inline constexpr DBP kLastPrivateList = main_record::kLastList;
 inline constexpr DBP kLastFolder = main_record::kLastTitled;
-inline constexpr DBP kFolderMessages = main_record::kMessageTotal;
+inline constexpr DBP kFolderMessages = main_record::kMessageTotal;  // totals over the folders
 inline constexpr DBP kFolderUnread = main_record::kUnreadTotal;
 inline constexpr DBP kPasswordChanged = 54;  // DateStamp
 inline constexpr DBP kFailedLogins = 58;     // 16-bit
@@ -70,23 +70,24 @@ struct PostOfficeRecord {
   static constexpr std::uint8_t kReadOnly = 0x08;
   static constexpr std::uint8_t kFlagC = 0x10;               // reported by the flat interface
 
-  DBP last_entry = 0;                // 0
-  DBP last_public_list = 0;          // 8
-  DBP last_board = 0;                // 12
-  std::int32_t entry_table_limit = 0;  // 20: three-level entry-number table
-  DBP entry_table_root = 0;            // 24
-  std::int32_t slot_table_limit = 0;   // 28: three-level slot position table
-  DBP slot_table_root = 0;             // 32
-  std::int32_t board_messages = 0;     // 36: totals over the bulletin boards
-  std::int32_t board_unread = 0;       // 40
-  std::uint8_t flags = 0;              // 46
-  DateStamp date;                      // 48
-  std::uint16_t word = 0;              // 52: read by the post-office queries
-  std::uint8_t min_client_version = 0; // 62
-  TimeStamp paired_time;               // 68: read with paired_date
-  DateStamp paired_date;               // 72
-  std::int32_t entries_above = 0;      // 78: directory entries above 65,535
-  std::int32_t remotes_above = 0;      // 82: remote entries above 65,535
+  // The fields, in the order of their offsets (post_office_record above).
+  DBP last_entry = 0;
+  DBP last_public_list = 0;
+  DBP last_board = 0;
+  std::int32_t entry_table_limit = 0;
+  DBP entry_table_root = 0;
+  std::int32_t slot_table_limit = 0;
+  DBP slot_table_root = 0;
+  std::int32_t board_messages = 0;
+  std::int32_t board_unread = 0;
+  std::uint8_t flags = 0;
+  DateStamp date;
+  std::uint16_t word = 0;  // read by the post-office queries
+  std::uint8_t min_client_version = 0;
+  TimeStamp paired_time;   // read with paired_date
+  DateStamp paired_date;
+  std::int32_t entries_above = 0;
+  std::int32_t remotes_above = 0;
   std::array<std::uint8_t, kSize> raw{};
 
   // Decodes from n bytes (at most kSize are kept); nullopt below kMinSize.
@@ -105,14 +106,15 @@ struct UserRecord {
   static constexpr std::size_t kSize = 128;
   static constexpr std::uint8_t kLockedOut = 0x01;  // bit of `flags`
 
-  DBP inbox = 0;                     // 4
-  DBP last_private_list = 0;         // 8
-  DBP last_folder = 0;               // 12
-  std::int32_t folder_messages = 0;  // 36: totals over the folders
-  std::int32_t folder_unread = 0;    // 40
-  DateStamp password_changed;        // 54: all four bytes 0xFF = expired
-  std::uint16_t failed_logins = 0;   // 58
-  std::uint8_t flags = 0;            // 60
+  // The fields, in the order of their offsets (user_record above).
+  DBP inbox = 0;
+  DBP last_private_list = 0;
+  DBP last_folder = 0;
+  std::int32_t folder_messages = 0;
+  std::int32_t folder_unread = 0;
+  DateStamp password_changed;  // all four bytes 0xFF = expired
+  std::uint16_t failed_logins = 0;
+  std::uint8_t flags = 0;
   std::array<std::uint8_t, kSize> raw{};
 
   static std::optional<UserRecord> Decode(const std::uint8_t* bytes, std::size_t n);
