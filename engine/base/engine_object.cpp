@@ -214,8 +214,9 @@ int EngineObject::Refresh(bool force) {
   if (file_ == nullptr) return 0;
   if (!force && !file_->HasChanged()) return 0;
   file_->DropPages();
-  RecordFile* post_office = session_ != nullptr ? session_->PostOfficeFile() : nullptr;
-  if (post_office != nullptr && post_office != file_) post_office->DropPages();
+  // dirvault's pages go too (dropping them again, when the object's file is
+  // dirvault, changes nothing).
+  if (session_ != nullptr) session_->DropPostOfficePages();
   return 1;
 }
 

@@ -10,9 +10,6 @@ namespace po::upkeep {
 namespace {
 
 constexpr std::int64_t kWordLimit = 0xFFFF;
-// Offsets of the counts above 65,535 in the post office record.
-constexpr DBP kEntriesAbove = 78;
-constexpr DBP kRemotesAbove = 82;
 
 SplitCount ReadCount(PageTable& dirvault, DBP word_field, DBP above_field) {
   SplitCount count;
@@ -45,21 +42,21 @@ DBP PostOfficeRecordOf(PageTable& dirvault) {
 }
 
 std::int64_t EntryCount(PageTable& dirvault) {
-  return Total(ReadCount(dirvault, header::kEntryCount, kEntriesAbove));
+  return Total(ReadCount(dirvault, header::kEntryCount, post_office_record::kEntriesAbove));
 }
 
 std::int64_t RemoteCount(PageTable& dirvault) {
-  return Total(ReadCount(dirvault, header::kRemoteCount, kRemotesAbove));
+  return Total(ReadCount(dirvault, header::kRemoteCount, post_office_record::kRemotesAbove));
 }
 
 std::uint16_t PostOfficeCount(PageTable& dirvault) { return dirvault.ReadWord(header::kPostOfficeCount); }
 
 void AdjustEntryCount(PageTable& dirvault, std::int64_t delta) {
-  Adjust(dirvault, header::kEntryCount, kEntriesAbove, delta);
+  Adjust(dirvault, header::kEntryCount, post_office_record::kEntriesAbove, delta);
 }
 
 void AdjustRemoteCount(PageTable& dirvault, std::int64_t delta) {
-  Adjust(dirvault, header::kRemoteCount, kRemotesAbove, delta);
+  Adjust(dirvault, header::kRemoteCount, post_office_record::kRemotesAbove, delta);
 }
 
 void AdjustPostOfficeCount(PageTable& dirvault, int delta) {

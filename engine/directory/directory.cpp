@@ -7,6 +7,7 @@
 #include "engine/base/byte_order.h"
 #include "engine/storage/checked_record.h"
 #include "engine/files/db_header.h"
+#include "engine/files/main_records.h"
 #include "engine/directory/directory_lookup.h"
 #include "engine/directory/directory_name.h"
 #include "engine/session/login_state.h"
@@ -19,10 +20,6 @@
 
 namespace po {
 namespace {
-
-// The PostOfficeRecord's fields the cursor reads.
-constexpr DBP kLastEntryField = 0;
-constexpr DBP kEntriesAboveField = 78;
 
 constexpr AttributeCode Text(std::uint32_t n) { return MakeAttribute(kAttrText, n); }
 constexpr AttributeCode Word(std::uint32_t n) { return MakeAttribute(kAttrWord, n); }
@@ -77,7 +74,7 @@ std::uint32_t Dir::Last() {
   if (dirvault_ == nullptr) return 0;
   std::uint8_t bytes[4];
   DBP record = dirvault_->ReadLong(header::kMainRecord);
-  if (ReadRecord(*dirvault_, record + kLastEntryField, sizeof bytes, bytes)) {
+  if (ReadRecord(*dirvault_, record + post_office_record::kLastEntry, sizeof bytes, bytes)) {
     DBP last = LoadLe32(bytes);
     if (last != 0) {
       current_ = last;
@@ -93,7 +90,9 @@ std::uint32_t Dir::Count() {
   std::uint32_t count = dirvault_->ReadWord(header::kEntryCount);
   std::uint8_t bytes[4];
   DBP record = dirvault_->ReadLong(header::kMainRecord);
-  if (ReadRecord(*dirvault_, record + kEntriesAboveField, sizeof bytes, bytes)) count += LoadLe32(bytes);
+  if (ReadRecord(*dirvault_, record + post_office_record::kEntriesAbove, sizeof bytes, bytes)) {
+    count += LoadLe32(bytes);
+  }
   return count;
 }
 

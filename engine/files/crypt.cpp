@@ -52,7 +52,7 @@ std::uint32_t Crypt::Write(const void* buffer, std::uint32_t n) {
   if (n == 0) return 0;
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   std::vector<std::uint8_t> copy(bytes, bytes + n);
-  return WriteInPlace(copy.data(), n);
+  return TakeForWrite(copy.data(), n);
 }
 
 std::uint32_t Crypt::WriteInPlace(std::uint8_t* buffer, std::uint32_t n) {
@@ -95,7 +95,7 @@ std::uint32_t Crypt::WriteScrambled(std::uint32_t n, const std::uint8_t* buffer,
   while (total < n) {
     const std::uint32_t length = std::min(kPiece, n - total);
     ColumnScramble::Scramble(buffer + total, piece, length);
-    const std::uint32_t put = WriteInPlace(piece, length);
+    const std::uint32_t put = TakeForWrite(piece, length);
     total += put;
     if (put < length) break;
   }

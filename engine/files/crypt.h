@@ -51,11 +51,16 @@ class Crypt : public File {
   // gives 0 and deciphers nothing.
   std::uint32_t Read(void* buffer, std::uint32_t n) override;
   // Enciphers a copy of the n bytes and writes it; the caller's bytes stay
-  // as they are. Derived classes change writing through WriteInPlace.
+  // as they are. Derived classes change writing through TakeForWrite.
   std::uint32_t Write(const void* buffer, std::uint32_t n) final;
+  // Where every write of the file goes (Write, WriteScrambled): n bytes for
+  // the current position, which the call may change. Here they are written
+  // at once (WriteInPlace); a derived class may hold them first. Returns the
+  // count taken.
+  virtual std::uint32_t TakeForWrite(std::uint8_t* buffer, std::uint32_t n) { return WriteInPlace(buffer, n); }
   // Enciphers buffer[0, n) in place, so that it then holds the exact bytes
   // written, and writes it. Returns the count written.
-  virtual std::uint32_t WriteInPlace(std::uint8_t* buffer, std::uint32_t n);
+  std::uint32_t WriteInPlace(std::uint8_t* buffer, std::uint32_t n);
 
   // Reads page 1 and takes the key of the key record it holds.
   virtual bool ReadKeyHeader();
@@ -67,7 +72,7 @@ class Crypt : public File {
   bool WriteNewKeyHeader();
 
   // Writes the unit buffer[0, n) transposed, piece by piece, through
-  // WriteInPlace; `work` (512 bytes, optional) then holds the last piece as
+  // TakeForWrite; `work` (512 bytes, optional) then holds the last piece as
   // written. Stops after a short write; returns the total written.
   std::uint32_t WriteScrambled(std::uint32_t n, const std::uint8_t* buffer, std::uint8_t* work = nullptr);
   // Reads a unit of n bytes written by WriteScrambled and undoes the

@@ -1,11 +1,10 @@
 #include "engine/files/file.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "engine/base/engine_error.h"
 #include "engine/base/engine_profile.h"
+#include "engine/base/random_bytes.h"
 #include "engine/session/session.h"
 #include "engine/base/string.h"
 
@@ -179,10 +178,10 @@ bool File::SetName(const std::string& name) {
 void File::SetNameText(const std::string& name) { TakeName(name); }
 
 std::uint32_t File::DiskFree() {
-  // A name with a drive letter asks for that drive; one without, for the
-  // drive that holds the current directory.
-  std::string where = name_.size() >= 2 && name_[1] == ':' ? name_.substr(0, 2) + "\\" : std::string(".");
-  auto bytes = CurrentEnv()->DiskFree(where);
+  // The file system that holds the file named: a name with a drive letter
+  // asks for that drive, an absolute or relative path for the disk that
+  // path lies on (the file itself need not exist yet).
+  auto bytes = CurrentEnv()->DiskFree(name_.empty() ? std::string(".") : name_);
   if (!bytes) return 0;
   return static_cast<std::uint32_t>(*bytes > 0xFFFFFFFFull ? 0xFFFFFFFFull : *bytes);
 }
@@ -201,10 +200,11 @@ bool File::HasChanged() {
 }
 
 bool File::TestSharing() {
-  unsigned char pattern[512];
-  unsigned char echo[512];
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
-  for (unsigned char& b : pattern) b = static_cast<unsigned char>(std::rand());
+  std::uint8_t pattern[512];
+  std::uint8_t echo[512];
+  // The engine's own random source: the program's standard generator is
+  // left as it was.
+  FillRandomBytes(pattern, sizeof pattern);
   if (!Open(kOpenReadWrite)) return true;
 
   Lock(0);

@@ -73,7 +73,8 @@ class File : public Root {
   // Closes the file (false when that fails) and takes the new name.
   bool SetName(const std::string& name);
   void SetNameText(const std::string& name);
-  // Free bytes on the drive of the name (the default drive without one).
+  // Free bytes on the disk that holds the file named (on its drive when the
+  // name has a drive letter); 0 for a drive that does not exist.
   std::uint32_t DiskFree();
   bool HasFreeSpace() { return DiskFree() >= 512; }
   // Notes the file's modification time; HasChanged compares and notes.
@@ -89,6 +90,11 @@ class File : public Root {
   std::uint16_t open_mode() const { return open_mode_; }
   Session* owner() const { return owner_; }
   FileHandle handle() const { return handle_; }
+
+ protected:
+  // Forgets the last DOS error, so that an operation made of several calls
+  // reports only an error it met itself.
+  void ForgetLastError() { last_error_ = 0; }
 
  private:
   void TakeName(const std::string& name);

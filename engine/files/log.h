@@ -61,7 +61,7 @@ struct IoProblem {
   std::string file_name;      // without its directory
   std::uint32_t offset = 0;   // the page's byte offset
   int tries = 0;
-  std::uint16_t os_error = 0; // the file's last DOS error
+  std::uint16_t os_error = 0; // a DOS error the operation met; 0: none
 };
 
 // "NFT WARNING: Reading  dirvault offset 400 tried 3 \r\n" and its kin. The

@@ -1,6 +1,7 @@
 #include "engine/files/msg_pt.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -64,7 +65,7 @@ std::uint32_t MsgPT::ReadWholeBlocks(std::uint8_t* out, std::uint32_t offset, st
   return whole;
 }
 
-std::uint32_t MsgPT::WriteInPlace(std::uint8_t* buffer, std::uint32_t n) {
+std::uint32_t MsgPT::CopyIntoWriteBuffer(const std::uint8_t* buffer, std::uint32_t n) {
   if (n == 0) return 0;
   read_block_valid_ = false;
   if (!write_buffer_) {
@@ -107,8 +108,11 @@ void MsgPT::Flush() {
 }
 
 bool MsgPT::Close() {
-  // Bytes a caller wrote but did not flush still belong in the file.
-  if (IsOpen()) FlushBuffer();
+  // Callers flush what they wrote while they still hold the lock of the
+  // record's region; by the close that lock is gone, and held bytes written
+  // now could land outside it. So they are dropped, and holding any is the
+  // caller's mistake.
+  assert(held_ == 0 && "msgvault closed with bytes still held: flush first");
   write_buffer_.reset();
   held_ = 0;
   read_block_valid_ = false;

@@ -11,8 +11,9 @@
 //
 // Written bytes are held in the write buffer and go to the file, at the
 // position where the first held byte was taken, each time the buffer is
-// full and at FlushBuffer. Close writes what is still held; on the fatal
-// path (Session::Fail) the held bytes are forgotten instead.
+// full and at FlushBuffer. Callers flush before they close: Close drops
+// what is still held (a debug build stops there), and so does the fatal
+// path (Session::Fail).
 
 #include <cstdint>
 #include <memory>
@@ -38,19 +39,19 @@ class MsgPT final : public Crypt, protected PendingChanges {
   // positioned after the bytes delivered. Returns the count delivered; a
   // block that cannot be read whole ends the read there.
   std::uint32_t Read(void* buffer, std::uint32_t n) override;
-  // Takes n bytes into the write buffer (through Crypt::Write, which calls
-  // this with a copy of the caller's bytes); a full buffer is written. A
-  // buffer that cannot be written whole is dropped and the call returns
-  // the count taken before it.
-  std::uint32_t WriteInPlace(std::uint8_t* buffer, std::uint32_t n) override;
+  // Every write of msgvault only fills the write buffer: CopyIntoWriteBuffer.
+  std::uint32_t TakeForWrite(std::uint8_t* buffer, std::uint32_t n) override {
+    return CopyIntoWriteBuffer(buffer, n);
+  }
   // Writes the held bytes and empties the buffer; the count written.
   std::uint32_t FlushBuffer();
   // The same after padding the held bytes with zeros to a multiple of 512.
   std::uint32_t FlushBufferPadded();
   // Invalidates the read block and resets the disk buffers.
   void Flush() override;
-  // Writes the bytes still held, drops the buffer and the read block and
-  // closes the handle.
+  // Drops the write buffer, with any bytes still held (never written: a
+  // caller flushes first, and a debug build stops when one did not), and
+  // the read block, and closes the handle.
   bool Close() override;
   // msgvault has no key header: the key derived from the source is used
   // with the cipher kind 2.
@@ -70,6 +71,10 @@ class MsgPT final : public Crypt, protected PendingChanges {
   bool LoadReadBlock(std::uint32_t offset);
   // Reads whole blocks at `offset` straight into `out`; the bytes read.
   std::uint32_t ReadWholeBlocks(std::uint8_t* out, std::uint32_t offset, std::uint32_t n);
+  // Copies n bytes into the write buffer; each time the buffer is full its
+  // bytes are written. A buffer that cannot be written whole is dropped and
+  // the call returns the count taken before it.
+  std::uint32_t CopyIntoWriteBuffer(const std::uint8_t* buffer, std::uint32_t n);
   std::uint32_t WriteHeld();
 
   bool read_block_valid_ = false;

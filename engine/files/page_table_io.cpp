@@ -35,6 +35,8 @@ void PageTable::LoadPage(std::int32_t page, int index) {
   // The buffer is about to change: until it holds the page it names nothing.
   descriptor.Clear();
   const std::uint64_t offset = PageOffset(page);
+  // A log line of this read names a DOS error of this read only.
+  ForgetLastError();
   int attempt = 1;
   for (;; ++attempt) {
     if (attempt > 1) Wait();
@@ -108,6 +110,8 @@ void PageTable::WritePageVerified(std::int32_t page, std::uint8_t* buffer) {
   const auto at = static_cast<std::int32_t>(offset);
   std::uint8_t written[kPageSize];
   std::uint8_t echo[kPageSize];
+  // A log line of this write-back names a DOS error of this write-back only.
+  ForgetLastError();
   int attempt = 1;
   for (;; ++attempt) {
     if (attempt > 1) Wait();

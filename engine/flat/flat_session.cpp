@@ -1,10 +1,11 @@
 // The flat calls on sessions and the engine-wide settings.
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/base/date_time.h"
-#include "engine/files/db_header.h"
+#include "engine/files/main_records.h"
 #include "engine/flat/flat_api.h"
 #include "engine/base/not_available.h"
 #include "engine/session/profile.h"
@@ -138,40 +139,36 @@ int GetApiLevel() { return 100; }
 
 namespace {
 
-// Copies n bytes at `offset` of the post office record; false when the post
-// office is not open or has no record.
-bool ReadPostOfficeRecord(Session* session, std::uint32_t offset, std::size_t n, std::uint8_t* out) {
-  if (!session->PostOfficeOpen()) return false;
-  UserPT& dirvault = *session->post_office_table();
-  const DBP record = dirvault.ReadLong(header::kMainRecord);
-  if (record == 0) return false;
-  std::memcpy(out, dirvault.GetRecordForRead(record + offset, n), n);
-  return true;
+// The post office record, read through its codec; nullopt when the post
+// office is not open or its record cannot be had.
+std::optional<PostOfficeRecord> OpenPostOfficeRecord(Session* session) {
+  if (session == nullptr || !session->PostOfficeOpen()) return std::nullopt;
+  return ReadPostOfficeRecord(*session->post_office_table());
 }
 
 }  // namespace
 
 EngineError ReadPostOfficeDate(Session* session, std::int32_t* day) {
-  std::uint8_t bytes[4];
-  if (session == nullptr || !ReadPostOfficeRecord(session, 48, sizeof bytes, bytes)) return err::kFailure;
-  if (day != nullptr) *day = DayNumber(DateStamp::Decode(bytes));
+  const std::optional<PostOfficeRecord> record = OpenPostOfficeRecord(session);
+  if (!record) return err::kFailure;
+  if (day != nullptr) *day = DayNumber(record->date);
   return err::kOk;
 }
 
 EngineError ReadPostOfficeWord(Session* session, std::uint16_t* value) {
-  std::uint8_t bytes[2];
-  if (session == nullptr || !ReadPostOfficeRecord(session, 52, sizeof bytes, bytes)) return err::kFailure;
-  if (value != nullptr) *value = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+  const std::optional<PostOfficeRecord> record = OpenPostOfficeRecord(session);
+  if (!record) return err::kFailure;
+  if (value != nullptr) *value = record->word;
   return err::kOk;
 }
 
 EngineError ReadPostOfficeDateTime(Session* session, std::int32_t* day, std::uint32_t* time) {
   if (session == nullptr) return err::kFailure;
   if (session->login_state() == 0) return err::kNotLoggedIn;
-  std::uint8_t bytes[8];  // the TimeStamp at 68, then the DateStamp at 72
-  if (!ReadPostOfficeRecord(session, 68, sizeof bytes, bytes)) return err::kFailure;
-  if (time != nullptr) *time = TimeStamp::Decode(bytes).Packed();
-  if (day != nullptr) *day = DayNumber(DateStamp::Decode(bytes + 4));
+  const std::optional<PostOfficeRecord> record = OpenPostOfficeRecord(session);
+  if (!record) return err::kFailure;
+  if (time != nullptr) *time = record->paired_time.Packed();
+  if (day != nullptr) *day = DayNumber(record->paired_date);
   return err::kOk;
 }
 

@@ -55,7 +55,7 @@ std::string TitledChain::Title(TitledFile& file, const TitledRecord& record) {
 }
 
 DBP TitledChain::MainRecord(TitledFile& file) {
-  const DBP main = file.ReadLong(titled_chain::kMainRecordField);
+  const DBP main = file.ReadLong(header::kMainRecord);
   if (main < TitledFile::kFirstRecordPlace || !file.Holds(main, titled_chain::kUnreadTotal + 4)) file.Damaged();
   return main;
 }

@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "engine/base/dbp.h"
+#include "engine/files/db_header.h"
+#include "engine/files/main_records.h"
 #include "engine/lists/titled_record.h"
 
 namespace po {
@@ -29,16 +31,16 @@ struct TitledChainShape {
 };
 
 namespace titled_chain {
-inline constexpr TitledChainShape kInbox{18, 0, 4, titled_flag::kHoldsMessages, true};
+inline constexpr TitledChainShape kInbox{header::kInbox, 0, user_record::kInbox, titled_flag::kHoldsMessages, true};
 // The folders of a mailbox file, the bulletin boards of dirvault.
-inline constexpr TitledChainShape kFolders{30, 28, 12, titled_flag::kHoldsMessages, true};
+inline constexpr TitledChainShape kFolders{header::kFirstTitled, header::kTitledCount, main_record::kLastTitled,
+                                           titled_flag::kHoldsMessages, true};
 // The private lists of a mailbox file, the public lists of dirvault.
-inline constexpr TitledChainShape kLists{24, 22, 8, titled_flag::kMailingList, false};
-// The header offset of the file's main record (UserRecord or PostOfficeRecord).
-inline constexpr DBP kMainRecordField = 124;
+inline constexpr TitledChainShape kLists{header::kFirstList, header::kListCount, main_record::kLastList,
+                                         titled_flag::kMailingList, false};
 // Offsets in the main record of the message totals over the chain at 30.
-inline constexpr std::uint32_t kMessageTotal = 36;
-inline constexpr std::uint32_t kUnreadTotal = 40;
+inline constexpr std::uint32_t kMessageTotal = main_record::kMessageTotal;
+inline constexpr std::uint32_t kUnreadTotal = main_record::kUnreadTotal;
 }  // namespace titled_chain
 
 // Title order: compared byte by byte over the new title and its zero, the

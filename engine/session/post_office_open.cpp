@@ -1,11 +1,9 @@
 // Opening and closing the post office's database files.
 
-#include <algorithm>
 #include <new>
 #include <optional>
 
 #include "engine/files/db_header.h"
-#include "engine/files/db_page.h"
 #include "engine/files/file.h"
 #include "engine/files/main_records.h"
 #include "engine/files/msg_pt.h"
@@ -14,15 +12,6 @@
 
 namespace po {
 namespace {
-
-// The post office record at header byte 124, when it lies inside the file
-// and within its page, and holds at least the fields the engine reads.
-std::optional<PostOfficeRecord> ReadPostOfficeRecord(UserPT& file, DBP at) {
-  if (!DbPage::FitsInPage(at, PostOfficeRecord::kMinSize)) return std::nullopt;
-  if (static_cast<std::uint64_t>(at) + PostOfficeRecord::kMinSize > file.CurrentLength()) return std::nullopt;
-  const std::size_t n = std::min(PostOfficeRecord::kSize, DbPage::kCheckOffset - DbPage::OffsetIn(at));
-  return PostOfficeRecord::Decode(file.GetRecordForRead(at, n), n);
-}
 
 template <typename FileType>
 void CloseAndDelete(std::unique_ptr<FileType>& file) {
@@ -71,8 +60,7 @@ EngineError Session::OpenDatabaseFiles() {
 EngineError Session::CheckPostOffice() {
   UserPT& dirvault = *post_office_file_;
   const std::optional<DbHeader> header = DbHeader::Decode(dirvault.GetRecordForRead(0, DbHeader::kSize), DbHeader::kSize);
-  const std::optional<PostOfficeRecord> record =
-      header ? ReadPostOfficeRecord(dirvault, header->main_record) : std::nullopt;
+  const std::optional<PostOfficeRecord> record = header ? ReadPostOfficeRecord(dirvault) : std::nullopt;
   if (!record) {
     ClosePostOffice();
     return err::kCantOpenDatabase;

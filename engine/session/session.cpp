@@ -50,7 +50,9 @@ std::string Session::JoinPath(const std::string& name) const { return directory_
 
 bool Session::IsKnownFormat(std::uint16_t level) { return level == kKnownFormatLevel; }
 
-RecordFile* Session::PostOfficeFile() const { return post_office_file_.get(); }
+void Session::DropPostOfficePages() {
+  if (post_office_file_) post_office_file_->DropPages();
+}
 
 std::unique_ptr<UserPT> Session::SwapUserFile(std::unique_ptr<UserPT> file) {
   std::swap(user_file_, file);

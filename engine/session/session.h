@@ -26,7 +26,6 @@ class Log;
 class MsgPT;
 class PageCache;
 class ProgressNotifier;
-class RecordFile;
 class String;
 class UserPT;
 
@@ -100,8 +99,6 @@ class Session : public Root {
   bool PostOfficeOpen() const { return post_office_file_ != nullptr; }
 
   // Files. Null while the post office (or the user's mailbox) is closed.
-  // PostOfficeFile is dirvault's page table as the engine objects see it.
-  RecordFile* PostOfficeFile() const;
   UserPT* post_office_table() const { return post_office_file_.get(); }
   MsgPT* message_file() const { return message_file_.get(); }
   UserPT* user_file() const { return user_file_.get(); }
@@ -109,6 +106,10 @@ class Session : public Root {
   // replaces (the log-in opening the user's mailbox; the directory upkeep
   // working on another mailbox for a while).
   std::unique_ptr<UserPT> SwapUserFile(std::unique_ptr<UserPT> file);
+  // Forgets dirvault's cached pages, changed ones too; nothing while the
+  // post office is closed. An engine object's Refresh drops them beside its
+  // own file's.
+  void DropPostOfficePages();
   Log* log() const { return log_.get(); }
   PageCache* page_cache() const { return cache_.get(); }
   bool has_page_cache() const { return cache_ != nullptr; }

@@ -30,6 +30,7 @@
 #include <cstdint>
 
 #include "engine/base/dbp.h"
+#include "engine/files/main_records.h"
 #include "engine/storage/stored_area.h"
 
 namespace po {
@@ -45,8 +46,8 @@ constexpr std::uint32_t BlockSize(std::uint32_t entry_size) { return 4 + kBlockE
 
 // The three-level tables of the post office record: the offsets in that
 // record of each table's long limit, which the table's root link follows.
-inline constexpr std::uint32_t kEntryTableLimitField = 20;  // directory entries by user number
-inline constexpr std::uint32_t kSlotTableLimitField = 28;   // message positions by slot
+inline constexpr std::uint32_t kEntryTableLimitField = post_office_record::kEntryTableLimit;  // entries by user number
+inline constexpr std::uint32_t kSlotTableLimitField = post_office_record::kSlotTableLimit;    // message positions by slot
 // Numbers up to this one are always found in the header's two-level table.
 inline constexpr std::int32_t kTwoLevelOnlyUpTo = 2048;
 

@@ -9,6 +9,7 @@
 
 #include "engine/base/engine_error.h"
 #include "engine/base/record_file.h"
+#include "engine/files/user_pt.h"
 #include "engine/session/session.h"
 #include "tests/support/fatal_code.h"
 #include "tests/support/list_object.h"
@@ -180,7 +181,7 @@ TEST_F(EngineObjectOnDiskTest, IsValidIdRefusesIdsNoRecordCanHave) {
   auto session = OpenedSession();
   session->set_login_state(1);
   ListObject dir(session.get(), {"a"});
-  dir.UseFile(session->PostOfficeFile(), kind::kDirectory);
+  dir.UseFile(session->post_office_table(), kind::kDirectory);
   for (std::uint32_t id : {0u, 500u, 512u, 600u, 1000u, 1500u}) {
     int valid = -1;
     EXPECT_EQ(test::FatalCode([&] { valid = dir.IsValidId(id); }), err::kOk) << id;

@@ -1,10 +1,12 @@
 #include "engine/files/file.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/base/engine_error.h"
@@ -205,6 +207,23 @@ TEST_F(FileTest, SharingTest) {
   faults_.FailAlways(FaultOp::kWrite, kDosWriteFault);
   EXPECT_FALSE(present.TestSharing());
   EXPECT_EQ(present.last_error(), 1);
+}
+
+// The test pattern comes from the engine's own random source: the
+// program's standard generator goes on where it was, and two tests write
+// different patterns.
+TEST_F(FileTest, SharingTestLeavesTheStandardGeneratorAlone) {
+  dir_.WriteFile("nftcheck", "");
+  File check(&session_, dir_.File("nftcheck"));
+  std::srand(4711);
+  const int expected = std::rand();
+  std::srand(4711);
+  ASSERT_TRUE(check.TestSharing());
+  EXPECT_EQ(std::rand(), expected);
+
+  const std::string first = dir_.ReadFile("nftcheck");
+  ASSERT_TRUE(check.TestSharing());
+  EXPECT_TRUE(dir_.ReadFile("nftcheck") != first);
 }
 
 TEST(FatalPath, EndsTheProgramWithTheCodesLowByte) {

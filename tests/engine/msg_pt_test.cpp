@@ -91,7 +91,9 @@ TEST_F(MsgPTTest, WriteBufferGoesOutWhenFullAndAtItsPlace) {
   EXPECT_EQ(back, bytes);
 }
 
-TEST_F(MsgPTTest, CloseWritesHeldBytesButTheFatalPathForgetsThem) {
+// Held bytes reach the file only through a flush: a close drops them (a
+// caller's mistake, which stops a debug build), and so does the fatal path.
+TEST_F(MsgPTTest, HeldBytesAreDroppedByCloseAndByTheFatalPath) {
   const auto bytes = Pattern(1024, 5);
   {
     auto s = OpenedSession();
@@ -99,7 +101,10 @@ TEST_F(MsgPTTest, CloseWritesHeldBytesButTheFatalPathForgetsThem) {
     m.Seek(0);
     m.Write(bytes.data(), 1024);
     EXPECT_EQ(FileSize(), 0u);
-    s->ClosePostOffice();
+    EXPECT_EQ(m.FlushBuffer(), 1024u);
+    EXPECT_EQ(FileSize(), 1024u);
+    m.Write(bytes.data(), 512);
+    EXPECT_DEBUG_DEATH(m.Close(), "flush first");
     EXPECT_EQ(FileSize(), 1024u);
   }
   {

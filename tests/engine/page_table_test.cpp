@@ -288,6 +288,45 @@ TEST_F(PageTableTest, PageFailingItsCheckIsReadAgainThenFatal) {
   EXPECT_FALSE(s->usable());
 }
 
+// The "(OS error = %x)" of a line names a DOS error met by the very page
+// operation it reports, never one that an earlier call left behind; a line
+// without one ends in the blank before that part.
+TEST_F(PageTableTest, ErrorLogLinesNameTheDosErrorOfTheirOwnOperation) {
+  SetEngineProfile(EngineProfile::kVim);
+  DamagingEnv damaging(&faults_);
+  ScopedEnv use(&damaging);
+  auto s = OpenedSession();
+  UserPT& d = *s->post_office_table();
+
+  // A lock refused once (another station's update), then a write-back whose
+  // read-back differs once: the write-back itself met no DOS error.
+  faults_.HoldLock(0, 1);
+  d.BeginUpdate();
+  d.WriteLong(At(5), 55);
+  damaging.Damage(5 * kPageSize, 1);
+  d.EndUpdate();
+  EXPECT_NE(ErrorLog().find("NFT WARNING: Writing  dirvault offset a00 tried 2 \r\n"), std::string::npos)
+      << ErrorLog();
+
+  // A page read that failed with one error, then one that fails with
+  // another: each line names its own. (Page 0 is read again first, so that
+  // the failures reach the pages meant.)
+  EXPECT_EQ(d.ReadLong(At(4)), ValueOf(4));
+  faults_.FailNth(FaultOp::kRead, 1, kDosGeneralFailure);
+  EXPECT_EQ(d.ReadLong(At(6)), ValueOf(6));
+  faults_.FailNth(FaultOp::kRead, 1, kDosReadFault);
+  EXPECT_EQ(d.ReadLong(At(7)), ValueOf(7));
+  EXPECT_NE(ErrorLog().find("Reading  dirvault offset c00 tried 2 (OS error = 1f)\r\n"), std::string::npos);
+  EXPECT_NE(ErrorLog().find("Reading  dirvault offset e00 tried 2 (OS error = 1e)\r\n"), std::string::npos);
+
+  // A read that failed with a DOS error, then one that fails its page
+  // check only.
+  damaging.Damage(8 * kPageSize, 2);
+  EXPECT_EQ(d.ReadLong(At(8)), ValueOf(8));
+  EXPECT_NE(ErrorLog().find("NFT WARNING: Reading  dirvault offset 1000 tried 3 \r\n"), std::string::npos)
+      << ErrorLog();
+}
+
 TEST_F(PageTableTest, ShortReadInsideTheFileIsFatalAtOnceForToolsAndRetriedForVim) {
   auto s = OpenedSession();
   UserPT& d = *s->post_office_table();

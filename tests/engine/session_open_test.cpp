@@ -61,7 +61,7 @@ TEST_F(SessionOpenTest, NewSessionOpensNothingAndHasTheDefaultCacheAndLog) {
   }
   ASSERT_NE(s.log(), nullptr);
   EXPECT_EQ(s.log()->client_name(), "CLIENT");
-  EXPECT_EQ(s.PostOfficeFile(), nullptr);
+  EXPECT_EQ(s.post_office_table(), nullptr);
   EXPECT_EQ(faults_.Calls(FaultOp::kOpen), 0);
 
   Session eight_kb(dir_.path(), "", 0, 8);
@@ -86,7 +86,6 @@ TEST_F(SessionOpenTest, OpensAndClosesBlankPostOfficesOfEveryCipherKind) {
     EXPECT_EQ(s->post_office_table()->cipher().kind(), kind);
     EXPECT_EQ(s->message_file()->cipher().kind(), kind == 0 ? 0 : 2);
     EXPECT_EQ(s->post_office_table()->log(), s->log());
-    EXPECT_EQ(s->PostOfficeFile(), static_cast<RecordFile*>(s->post_office_table()));
     // The header and the post office's name read through the cache.
     const DBP name = s->post_office_table()->ReadLong(header::kName);
     EXPECT_STREQ(reinterpret_cast<const char*>(s->post_office_table()->GetRecordForRead(name, 11)), "HEADOFFICE");
