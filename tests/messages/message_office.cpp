@@ -14,9 +14,11 @@ void MessageOfficeTest::BuildOffice(std::uint8_t cipher_kind) {
   {
     PostOfficeAdmin admin(*builder_);
     admin.AddLocalUser(kSmith, "pw").AddLocalUser(kJones, "pw").AddLocalUser(kBrown, "pw");
+    admin.AddPostOffice(kBranch).AddRemoteUser(kFar, kBranch);
     smith_ = admin.UserNumber(kSmith);
     jones_ = admin.UserNumber(kJones);
     brown_ = admin.UserNumber(kBrown);
+    branch_ = admin.UserNumber(kBranch);
     admin.Finish();
   }
   ListBuilder lists(dir_.path(), setup.name, setup.password);
@@ -31,7 +33,10 @@ LoggedIn MessageOfficeTest::LogIn(const std::string& name, const std::string& pa
 }
 
 std::string MessageOfficeTest::MailboxPath(const std::string& name) {
-  const std::int32_t number = name == kSmith ? smith_ : name == kJones ? jones_ : brown_;
+  const std::int32_t number = name == kSmith   ? smith_
+                              : name == kJones ? jones_
+                              : name == kBrown ? brown_
+                                               : branch_;
   char file[16];
   std::snprintf(file, sizeof file, "usr%05d", number);
   return dir_.File(file);

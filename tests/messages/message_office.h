@@ -1,7 +1,8 @@
 #pragma once
 // A built post office for the message tests: three local users with
-// mailboxes, a folder of the first, and a bulletin board, added through
-// the engine's own upkeep; sessions logged in as one of them on request.
+// mailboxes, another post office with a user reached through it, a folder
+// of the first user and a bulletin board, added through the engine's own
+// upkeep; sessions logged in as one of them on request.
 
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@ namespace po::test {
 inline constexpr char kSmith[] = "Smith, John";
 inline constexpr char kJones[] = "Jones, Ann";
 inline constexpr char kBrown[] = "Brown, Cy";
+inline constexpr char kBranch[] = "BRANCH";        // another post office
+inline constexpr char kFar[] = "Far, Away";        // a user reached through it
 inline constexpr char kBoardTitle[] = "General";
 inline constexpr char kFolderTitle[] = "Kept";
 
@@ -36,6 +39,7 @@ class MessageOfficeTest : public PostOfficeTest {
   std::int32_t smith_ = 0;
   std::int32_t jones_ = 0;
   std::int32_t brown_ = 0;
+  std::int32_t branch_ = 0;
 };
 
 }  // namespace po::test
