@@ -42,7 +42,7 @@ bool IsRouteOrAliasCode(std::uint32_t code) {
 
 HeadBuf::HeadBuf(Session* session, std::uint32_t slot, std::uint32_t expected_sequence, MsgPT* file,
                  std::int32_t position)
-    : HeadStrm(session, slot, expected_sequence, position, file) {
+    : HeadStrm(session, slot, expected_sequence, file, position) {
   if (!IsStored()) loaded_extent_ = loaded_length_ = kFirstField;
 }
 

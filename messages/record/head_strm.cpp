@@ -41,8 +41,8 @@ class RecordRegionLock {
 
 }  // namespace
 
-HeadStrm::HeadStrm(Session* session, std::uint32_t slot, std::uint32_t expected_sequence, std::int32_t position,
-                   MsgPT* file)
+HeadStrm::HeadStrm(Session* session, std::uint32_t slot, std::uint32_t expected_sequence, MsgPT* file,
+                   std::int32_t position)
     : session_(session), file_(file != nullptr ? file : (session != nullptr ? session->message_file() : nullptr)) {
   stored_ = file != nullptr || slot != 0;
   Bind(slot, expected_sequence, position);

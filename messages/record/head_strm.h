@@ -5,7 +5,7 @@
 // record's recipient and message-reference lists, made on first use.
 //
 // A record of the message database is found by its slot; its header is
-// read on first need and checked (engine/messages: MsgRecordHeader::IsSound).
+// read on first need and checked (MsgRecordHeader::IsSound).
 // Records are shared between the engine objects that use them through
 // std::shared_ptr; the last holder frees the lists and the buffer.
 
@@ -42,8 +42,8 @@ class HeadStrm : public Root, public std::enable_shared_from_this<HeadStrm> {
   // Binds a record of the session's message database (or of `file` when
   // given: an archive); slot 0 with no file makes an empty new record.
   // A position of -1 is looked up on first need.
-  HeadStrm(Session* session, std::uint32_t slot, std::uint32_t expected_sequence, std::int32_t position = -1,
-           MsgPT* file = nullptr);
+  HeadStrm(Session* session, std::uint32_t slot, std::uint32_t expected_sequence, MsgPT* file = nullptr,
+           std::int32_t position = -1);
   ~HeadStrm() override;
   HeadStrm(const HeadStrm&) = delete;
   HeadStrm& operator=(const HeadStrm&) = delete;
