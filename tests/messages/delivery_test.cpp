@@ -10,7 +10,12 @@
 #include "engine/files/user_pt.h"
 #include "engine/lists/folder.h"
 #include "engine/lists/titled_record.h"
+#include "messages/delivery/delivery.h"
 #include "messages/lists/message_link.h"
+#include "messages/lists/par_list.h"
+#include "messages/record/field_code.h"
+#include "messages/record/head_buf.h"
+#include "tests/support/fatal_code.h"
 #include "tests/messages/message_office.h"
 #include "tests/support/message_poster.h"
 
@@ -196,6 +201,54 @@ TEST_F(DeliveryKindTest, AUserNamedTwiceGetsOneLinkAndTheKindThatDeliversWins) {
       EXPECT_EQ(m.references, 1) << c.what;
     }
   }
+}
+
+}  // namespace
+}  // namespace po::test
+
+namespace po::test {
+namespace {
+
+// Another station's lock on a file the delivery changes.
+class DeliveryLockTest : public MessageOfficeTest {
+ protected:
+  void SetUp() override {
+    BuildOffice();
+    session_ = LogIn(kSmith);
+    record_ = std::make_unique<HeadBuf>(session_.get(), 0, 0);
+    ASSERT_TRUE(record_->AppendField(field_code::kAuthorText, "John Smith"));
+    ASSERT_TRUE(record_->AppendField(field_code::kTo, "Ann Jones"));
+    EngineObject* directory = OpenObject(session_.get(), nullptr, object_type::kDirectory);
+    ASSERT_NE(FindEntry(directory, MakeAttribute(kAttrText, 3), kJones, find_mode::kExact), 0u);
+    ASSERT_EQ(record_->RecipientList()->Add(directory, 8, nullptr), 0);
+    CloseObject(directory);
+    stored_ = record_->Store(1);
+    ASSERT_EQ(stored_.error, err::kOk);
+  }
+
+  LoggedIn session_;
+  std::unique_ptr<HeadBuf> record_;
+  StoredRecord stored_;
+};
+
+TEST_F(DeliveryLockTest, AnInboxLockedByAnotherStationStopsTheDeliveryWithNothingWritten) {
+  const std::string before = dir_.ReadFile(std::filesystem::path(MailboxPath(kJones)).filename());
+  faults_.HoldLock(0, 1000);
+  bool ok = true;
+  const EngineError fatal = FatalCode(
+      [&] { DeliverToRecipients(stored_.slot, stored_.sequence, &ok, false, 0, nullptr, *record_->RecipientList()); });
+  faults_.ClearFaults();
+  // The tools' engine cannot even read the locked header page.
+  EXPECT_EQ(fatal, err::kSeekFailed);
+  EXPECT_EQ(dir_.ReadFile(std::filesystem::path(MailboxPath(kJones)).filename()), before);
+}
+
+TEST_F(DeliveryLockTest, TheReferenceCountWaitsForTheLockOfItsRecordsRegion) {
+  const std::string before = dir_.ReadFile("msgvault");
+  faults_.HoldLock(static_cast<std::uint32_t>(stored_.position), 201);
+  EXPECT_EQ(FatalCode([&] { record_->AdjustRefCount(1); }), err::kLockFailed);
+  faults_.ClearFaults();
+  EXPECT_EQ(dir_.ReadFile("msgvault"), before);
 }
 
 }  // namespace
