@@ -60,6 +60,14 @@ class HeadBuf : public HeadStrm {
   HeadBuf(Session* session, std::uint32_t slot, std::uint32_t expected_sequence, MsgPT* file = nullptr,
           std::int32_t position = -1);
 
+  // A copy of `source`'s loaded part (buffer and both lengths) with its
+  // position (-1 when the source cannot be loaded), as a record not stored
+  // (slot 0) that holds no reference on the source. A source in a file
+  // other than the message database (an archive) would need a private
+  // handle on that file, which this build cannot open: the copy is then an
+  // empty new record.
+  explicit HeadBuf(HeadBuf& source);
+
   void Rebind(std::uint32_t slot, std::uint32_t expected_sequence, std::int32_t position = -1) override;
   void InitNew() override;
 
@@ -126,6 +134,9 @@ class HeadBuf : public HeadStrm {
   std::uint8_t FieldType(std::uint32_t offset) const { return buffer_[offset]; }
   std::uint8_t FieldLength(std::uint32_t offset) const { return buffer_[offset + 1]; }
   const std::uint8_t* FieldData(std::uint32_t offset) const { return buffer_.get() + offset + 2; }
+  // The data of the field at `offset` to be written in place (a fixed
+  // entry's words and values); its size stays.
+  std::uint8_t* MutableFieldData(std::uint32_t offset) { return buffer_.get() + offset + 2; }
   std::uint32_t NextField(std::uint32_t offset) const { return offset + 2 + FieldLength(offset); }
   // Changes the type byte of the field at `offset` (its size stays).
   void SetFieldType(std::uint32_t offset, std::uint8_t type) { buffer_[offset] = type; }

@@ -401,3 +401,104 @@ TEST_F(StoredRecordTest, AStaleChangeNeverHitsAMessageThatReusedTheSlot) {
 
 }  // namespace
 }  // namespace po::test
+
+namespace po::test {
+namespace {
+
+TEST_F(StoredRecordTest, ACopyTakesTheLoadedPartAndPositionButNotTheSlot) {
+  HeadBuf record(session_.get(), 0, 0);
+  ASSERT_TRUE(record.AppendField(field_code::kSubjectText, "Original"));
+  ASSERT_TRUE(record.AppendField(field_code::kAuthorText, "John Smith"));
+  const StoredRecord stored = record.Store(1);
+  ASSERT_EQ(stored.error, err::kOk);
+
+  HeadBuf source(session_.get(), stored.slot, stored.sequence);
+  HeadBuf copy(source);
+  EXPECT_FALSE(copy.IsStored());
+  EXPECT_EQ(copy.slot(), 0u);
+  EXPECT_EQ(copy.position(), stored.position);
+  ASSERT_EQ(copy.LoadedLength(), source.LoadedLength());
+  EXPECT_EQ(std::memcmp(copy.bytes(), source.bytes(), copy.LoadedLength()), 0);
+  ASSERT_TRUE(copy.AppendField(field_code::kTo, "Ann Jones")) << "the copy changes alone";
+  EXPECT_EQ(source.FindField(field_code::kTo), 0u);
+  EXPECT_EQ(StoredCount(stored.slot), 1) << "no reference taken";
+
+  HeadBuf unreadable(session_.get(), stored.slot, stored.sequence + 1);
+  HeadBuf empty(unreadable);
+  EXPECT_EQ(empty.position(), -1);
+  EXPECT_EQ(empty.LoadedLength(), 32u);
+}
+
+}  // namespace
+}  // namespace po::test
+
+namespace po::test {
+namespace {
+
+// Stream data written as one unit per entry.
+class Bodies : public EntryDataSource {
+ public:
+  explicit Bodies(std::vector<Bytes> data) : data_(std::move(data)) {}
+  bool WriteEntryData(std::uint32_t index, std::uint32_t length, MsgPT& file) override {
+    if (index >= data_.size() || data_[index].size() != length) return false;
+    return file.WriteScrambled(length, data_[index].data()) == length;
+  }
+
+ private:
+  std::vector<Bytes> data_;
+};
+
+TEST_F(StoredRecordTest, EntriesGetTheirDataLaidOutBetweenTheLeadingAndTrailingParts) {
+  Bytes first(700);
+  Bytes second(20);
+  for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<std::uint8_t>(i * 7);
+  for (std::size_t i = 0; i < second.size(); ++i) second[i] = static_cast<std::uint8_t>(200 + i);
+  auto make = [&](HeadBuf& record) {
+    for (const Bytes* data : {&first, &second}) {
+      std::uint8_t entry[18] = {};
+      const auto length = static_cast<std::uint32_t>(data->size());
+      std::memcpy(entry + 10, &length, 4);  // entry bytes 12-15
+      const std::uint32_t at = record.LoadedLength();
+      ASSERT_TRUE(record.InsertField(at, 0x40, 18));
+      ASSERT_EQ(record.FieldLength(at), 18);
+      std::memcpy(record.MutableFieldData(at), entry, sizeof entry);
+    }
+    MsgRecordHeader header = record.header();
+    header.entry_count = 2;
+    header.item_count = 2;
+    record.set_header(header);
+    ASSERT_TRUE(record.AppendField(field_code::kSubjectText, "With streams"));
+    ASSERT_TRUE(record.AppendField(field_code::kAuthorText, "John Smith"));
+  };
+
+  HeadBuf without(session_.get(), 0, 0);
+  make(without);
+  EXPECT_EQ(without.Store(1).error, err::kFailure) << "no data for the entries";
+  EXPECT_EQ(session_->post_office_table()->ReadLong(header::kStoredMessages), 0u);
+
+  HeadBuf record(session_.get(), 0, 0);
+  make(record);
+  Bodies bodies({first, second});
+  const StoredRecord stored = record.Store(1, &bodies);
+  ASSERT_EQ(stored.error, err::kOk);
+  const MsgRecordHeader header = record.header();
+  const std::uint32_t hpl = header.header_part_length;
+  EXPECT_EQ(hpl, 32u + 40 + 15);
+  EXPECT_EQ(header.trailing_offset, hpl + 720);
+  EXPECT_EQ(header.stream_number, 2);
+  const auto at = static_cast<std::uint32_t>(stored.position);
+  EXPECT_EQ(StoredUnit(at + hpl, 700), first);
+  EXPECT_EQ(StoredUnit(at + hpl + 700, 20), second);
+
+  HeadBuf loaded(session_.get(), stored.slot, stored.sequence);
+  ASSERT_EQ(loaded.LoadedLength(), record.LoadedLength());
+  const std::uint8_t* entry = loaded.EntryAt(1);
+  ASSERT_NE(entry, nullptr);
+  std::uint32_t offset = 0;
+  std::memcpy(&offset, entry + 16, 4);
+  EXPECT_EQ(offset, hpl + 700);
+  EXPECT_EQ(loaded.EntryAt(2), nullptr);
+}
+
+}  // namespace
+}  // namespace po::test
