@@ -373,6 +373,13 @@ TEST_F(StoredRecordTest, TheStoredCountChangesUnderItsLockAndFreesTheSpaceAtZero
   EXPECT_EQ(GetMessagePosition(static_cast<std::int32_t>(stored.slot), dirvault), -1) << "freed";
   EXPECT_EQ(session_->post_office_table()->ReadLong(header::kFreeExtentCount), 1u);
   EXPECT_EQ(holder.AdjustRefCount(-1), err::kMessageUnreadable) << "a freed record has no count left";
+
+  HeadBuf crowded(session_.get(), 0, 0);
+  ASSERT_TRUE(crowded.AppendField(field_code::kAuthorText, "John Smith"));
+  const StoredRecord full = crowded.Store(32767);
+  ASSERT_EQ(full.error, err::kOk);
+  EXPECT_EQ(crowded.AdjustRefCount(1), err::kFull) << "the 16-bit count never wraps negative";
+  EXPECT_EQ(StoredCount(full.slot), 32767);
 }
 
 TEST_F(StoredRecordTest, AStaleChangeNeverHitsAMessageThatReusedTheSlot) {
