@@ -18,9 +18,14 @@
 
 namespace po {
 
+class PageTable;
+
 // Opens the session's mailbox file, or dirvault, for the titled lists;
 // null when the session has none open.
 std::unique_ptr<TitledFile> OpenSessionTitledFile(Session* session, bool post_office);
+// The same over another paged file of the session's post office (another
+// user's mailbox file); `table` must outlive the result.
+std::unique_ptr<TitledFile> OpenTitledFile(Session* session, PageTable& table, bool post_office);
 
 class Folder : public EngineObject {
  public:

@@ -69,4 +69,8 @@ std::unique_ptr<TitledFile> OpenSessionTitledFile(Session* session, bool post_of
   return std::make_unique<PagedTitledFile>(session, post_office, *table);
 }
 
+std::unique_ptr<TitledFile> OpenTitledFile(Session* session, PageTable& table, bool post_office) {
+  return std::make_unique<PagedTitledFile>(session, post_office, table);
+}
+
 }  // namespace po

@@ -163,6 +163,9 @@ std::string BuildSamplePostOffice(const std::string& directory, const SamplePost
         !failure.empty()) {
       return failure;
     }
+    if (std::string failure = AddLists(office.session, object_type::kBulletinBoards, spec.boards); !failure.empty()) {
+      return failure;
+    }
   }
   for (const SampleOwnLists& own : spec.private_lists) {
     SessionGuard user;
@@ -171,6 +174,17 @@ std::string BuildSamplePostOffice(const std::string& directory, const SamplePost
     }
     if (std::string failure = AddLists(user.session, object_type::kPrivateLists, own.lists); !failure.empty()) {
       return failure;
+    }
+  }
+  for (const SampleMessage& sample : spec.messages) {
+    SessionGuard author;
+    if (std::string failure = LogIn(directory, sample.author, PasswordOf(spec, sample.author), &author);
+        !failure.empty()) {
+      return failure;
+    }
+    const PostedMessage posted = PostMessage(author.session, sample.message);
+    if (posted.error != err::kOk) {
+      return "posting \"" + sample.message.subject + "\" gave " + std::to_string(posted.error);
     }
   }
   return "";

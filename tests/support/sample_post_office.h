@@ -1,12 +1,14 @@
 #pragma once
 // A post office with content, for the tools' tests, their benchmark and the
 // demonstration run: the blank post office of PostOfficeBuilder, then its
-// directory, public mailing lists and users' private mailing lists added
-// through the engine's own calls, as the administrator and the users would.
+// directory, public mailing lists, users' private mailing lists, bulletin
+// boards and messages added through the engine's own calls, as the
+// administrator and the users would.
 
 #include <string>
 #include <vector>
 
+#include "tests/support/message_poster.h"
 #include "tests/support/post_office_builder.h"
 
 namespace po::test {
@@ -37,11 +39,19 @@ struct SampleOwnLists {
   std::vector<SampleList> lists;
 };
 
+// A message a local user of the entries posts.
+struct SampleMessage {
+  std::string author;
+  MessageSpec message;
+};
+
 struct SamplePostOfficeSetup {
   PostOfficeSetup office;
   std::vector<SampleEntry> entries;  // added in this order
   std::vector<SampleList> public_lists;
   std::vector<SampleOwnLists> private_lists;
+  std::vector<SampleList> boards;        // made by the post office
+  std::vector<SampleMessage> messages;   // posted last, in this order
 };
 
 // A small office of a handful of local users, remote users, post offices

@@ -1,0 +1,93 @@
+// Storing a new record in the message database.
+
+#include <limits>
+
+#include "engine/base/byte_order.h"
+#include "engine/base/not_available.h"
+#include "engine/files/msg_pt.h"
+#include "engine/files/user_pt.h"
+#include "engine/session/session.h"
+#include "engine/storage/message_space.h"
+#include "engine/storage/page_table_store.h"
+#include "messages/record/field_code.h"
+#include "messages/record/head_buf.h"
+
+namespace po {
+namespace {
+
+constexpr std::uint32_t kEntryLengthAt = 12;
+constexpr std::uint32_t kEntryDataAt = 16;
+
+StoredRecord Refused(EngineError error) {
+  StoredRecord refused;
+  refused.error = error;
+  return refused;
+}
+
+}  // namespace
+
+StoredRecord HeadBuf::Store(std::int16_t reference_count, EntryDataSource* bodies) {
+  if (IsStored() || !InMessageFile() || session_->post_office_table() == nullptr || reference_count <= 0 ||
+      !ReadyForChange()) {
+    return Refused(err::kFailure);
+  }
+  const std::uint32_t author = FindField(field_code::kAuthor);
+  if (author == 0) return Refused(err::kFailure);
+  // This engine's own author field carries the post office as its route.
+  const std::uint32_t composed = FindField(field_code::kComposedAuthor);
+  if (composed != 0 && (NextField(composed) >= loaded_length_ || FieldType(NextField(composed)) != field_type::kRoute)) {
+    return Refused(err::kFailure);
+  }
+
+  // Lay the entries' data out behind the leading part.
+  std::uint64_t body_end = author;
+  std::uint32_t entries = 0;
+  for (std::uint32_t at = MsgRecordHeader::kSize; at < author; at = NextField(at)) {
+    const std::uint8_t type = FieldType(at);
+    if (type != field_type::kStreamEntry && type != field_type::kAttachedEntry) continue;
+    if (FieldLength(at) != 18) return Refused(err::kFailure);
+    StoreLe32(buffer_.get() + at + kEntryDataAt, static_cast<std::uint32_t>(body_end));
+    body_end += LoadLe32(buffer_.get() + at + kEntryLengthAt);
+    ++entries;
+  }
+  if (entries != 0 && bodies == nullptr) {
+    return Refused(NotYetAvailable("storing the content streams of a message"));
+  }
+  const std::uint64_t total = body_end + (loaded_length_ - author);
+  if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return Refused(err::kFailure);
+
+  MsgRecordHeader h = header();
+  h.header_part_length = static_cast<std::uint16_t>(author);
+  h.trailing_offset = static_cast<std::uint32_t>(body_end);
+  h.total_length = static_cast<std::uint32_t>(total);
+  h.kind = kStoredRecordKind;
+  h.stream_number = h.entry_count;
+  h.reference_count = reference_count;
+
+  PageTableStore dirvault(*session_->post_office_table());
+  const MessageSpace space = AllocateMessageSpace(static_cast<std::int64_t>(total), dirvault);
+  if (space.offset < 0) return Refused(err::kNoDiskSpace);
+  h.sequence = static_cast<std::uint32_t>(space.sequence);
+  set_header(h);
+
+  MsgPT& file = *file_;
+  file.FlushBuffer();
+  bool written = file.Seek(space.offset) && Write();
+  std::uint32_t index = 0;
+  for (std::uint32_t at = MsgRecordHeader::kSize; written && at < author; at = NextField(at)) {
+    const std::uint8_t type = FieldType(at);
+    if (type != field_type::kStreamEntry && type != field_type::kAttachedEntry) continue;
+    const std::uint32_t length = LoadLe32(buffer_.get() + at + kEntryLengthAt);
+    written = length == 0 || bodies->WriteEntryData(index, length, file);
+    ++index;
+  }
+  written = written && WriteTrailing(true) == 0;
+  if (!written) {
+    FreeMessageSpace(space.slot, static_cast<std::int64_t>(total), dirvault);
+    return Refused(err::kFailure);
+  }
+  BindStored(static_cast<std::uint32_t>(space.slot), h.sequence, space.offset);
+  return StoredRecord{err::kOk, static_cast<std::uint32_t>(space.slot), h.sequence, space.offset};
+}
+
+}  // namespace po

@@ -1,0 +1,165 @@
+#include "tests/support/message_poster.h"
+
+#include <memory>
+
+#include "engine/flat/flat_api.h"
+#include "engine/files/db_header.h"
+#include "engine/lists/folder.h"
+#include "engine/lists/titled_record.h"
+#include "engine/session/session.h"
+#include "messages/delivery/delivery.h"
+#include "messages/lists/message_link.h"
+#include "messages/lists/par_list.h"
+#include "messages/record/field_code.h"
+#include "messages/record/head_buf.h"
+
+namespace po::test {
+namespace {
+
+constexpr AttributeCode kTitle = MakeAttribute(kAttrText, 3);
+constexpr AttributeCode kNameFirstLast = MakeAttribute(kAttrText, 38);
+
+struct ObjectCloser {
+  void operator()(EngineObject* object) const { CloseObject(object); }
+};
+using Object = std::unique_ptr<EngineObject, ObjectCloser>;
+
+// The address field a recipient of `kind` is named by.
+std::uint32_t FieldCodeOfRecipient(std::uint32_t kind) {
+  switch (kind) {
+    case recipient_kind::kOwnFolder: return 0x100;
+    case recipient_kind::kBoard: return 0x200;
+    default: return kind;
+  }
+}
+
+// Positions a cursor of `type` on the record named `name`; the text the
+// address field shows. Empty when there is none.
+std::string Position(Session* session, Object& cursor, std::uint32_t kind, const std::string& name) {
+  const ObjectType type = kind == recipient_kind::kOwnFolder ? object_type::kFolders
+                          : kind == recipient_kind::kBoard   ? object_type::kBulletinBoards
+                                                             : object_type::kDirectory;
+  cursor.reset(OpenObject(session, nullptr, type));
+  if (!cursor || FindEntry(cursor.get(), kTitle, name.c_str(), find_mode::kExact) == 0) return "";
+  if (type != object_type::kDirectory) return name;
+  char shown[128] = {};
+  if (GetAttribute(cursor.get(), kNameFirstLast, shown, sizeof shown) != 0) return "";
+  return shown;
+}
+
+std::string Text(HeadBuf& record, std::uint32_t code) {
+  char text[128] = {};
+  record.GetSpecial(code, text, sizeof text, 0);
+  return text;
+}
+
+HeldMessage Held(Session* session, std::uint32_t link, std::uint16_t flags, std::uint32_t slot,
+                 std::uint32_t sequence) {
+  HeldMessage held{link, flags, slot, sequence, "", "", 0};
+  HeadBuf record(session, slot, sequence);
+  held.subject = Text(record, field_code::kSubjectText);
+  held.author = Text(record, field_code::kAuthorText);
+  held.references = record.header().reference_count;
+  return held;
+}
+
+DBP FindTitled(TitledFile& file, DBP head, const std::string& title) {
+  for (DBP at = file.ReadLong(head); at != 0; at = file.ReadLong(at + titled_field::kNext)) {
+    const std::uint16_t length = file.ReadWord(at + titled_field::kTitleLength);
+    std::string stored = file.ReadText(file.ReadLong(at + titled_field::kTitle), length);
+    if (!stored.empty() && stored.back() == '\0') stored.pop_back();
+    if (stored == title) return at;
+  }
+  return 0;
+}
+
+}  // namespace
+
+PostedMessage PostMessage(Session* session, const MessageSpec& spec) {
+  PostedMessage posted;
+  HeadBuf record(session, 0, 0);
+  auto refuse = [&](EngineError error) {
+    if (posted.error == err::kOk) posted.error = error;
+  };
+  if (!record.AppendField(field_code::kSubjectText, spec.subject.c_str())) refuse(err::kFull);
+  if (spec.priority != 0) {
+    const auto priority = static_cast<std::uint16_t>(spec.priority);
+    if (!record.AppendField(field_code::kPriority, &priority)) refuse(err::kFull);
+  }
+  if (spec.receipt && !record.AppendField(field_code::kReceiptWanted, nullptr)) refuse(err::kFull);
+  const std::string author = session->GetUserDisplayName();
+  if (!record.AppendField(field_code::kAuthorText, author.c_str())) refuse(err::kFull);
+
+  ParList* recipients = record.RecipientList();
+  for (const MessageRecipient& to : spec.recipients) {
+    Object cursor;
+    const std::string shown = Position(session, cursor, to.kind, to.name);
+    if (shown.empty()) {
+      refuse(err::kUnknownUser);
+      continue;
+    }
+    if (!record.AppendField(FieldCodeOfRecipient(to.kind), shown.c_str())) refuse(err::kFull);
+    recipients->Add(cursor.get(), to.kind, nullptr);
+  }
+  if (posted.error != err::kOk) return posted;
+
+  const auto count = static_cast<std::int16_t>(recipients->Count());
+  const StoredRecord stored = record.Store(count);
+  if (stored.error != err::kOk) {
+    posted.error = stored.error;
+    return posted;
+  }
+  posted.slot = stored.slot;
+  posted.sequence = stored.sequence;
+  posted.not_delivered = DeliverToRecipients(stored.slot, stored.sequence, &posted.all_mailboxes_opened,
+                                             spec.receipt, spec.priority, nullptr, *recipients);
+  if (posted.not_delivered > 0) {
+    posted.error = record.AdjustRefCount(static_cast<std::int16_t>(-posted.not_delivered));
+  }
+  return posted;
+}
+
+PostedMessage PostMessage(const std::string& directory, const std::string& author, const std::string& password,
+                          const MessageSpec& spec) {
+  PostedMessage posted;
+  Session* session = CreateSession(directory.c_str());
+  posted.error = LoginSession(session, author.c_str(), password.c_str());
+  if (posted.error == err::kOk) posted = PostMessage(session, spec);
+  LogoutSession(session);
+  DeleteSession(session);
+  return posted;
+}
+
+std::vector<HeldMessage> FolderMessages(Session* session, const std::string& folder) {
+  std::vector<HeldMessage> held;
+  std::unique_ptr<TitledFile> file = OpenSessionTitledFile(session, false);
+  if (!file) return held;
+  const DBP container = folder.empty() ? file->ReadLong(header::kInbox)
+                                       : FindTitled(*file, header::kFirstTitled, folder);
+  if (container == 0) return held;
+  std::vector<std::pair<DBP, MessageLink>> links;
+  ForEachLink(*file, container, [&](DBP id, const MessageLink& link) {
+    links.emplace_back(id, link);
+    return true;
+  });
+  for (const auto& [id, link] : links) held.push_back(Held(session, id, link.flags, link.slot, link.sequence));
+  return held;
+}
+
+std::vector<HeldMessage> BoardMessages(Session* session, const std::string& board) {
+  std::vector<HeldMessage> held;
+  std::unique_ptr<TitledFile> file = OpenSessionTitledFile(session, true);
+  if (!file) return held;
+  const DBP record = FindTitled(*file, header::kFirstTitled, board);
+  if (record == 0) return held;
+  const std::uint16_t last = file->ReadWord(record + titled_field::kUnread);
+  std::vector<std::pair<std::uint32_t, BoardEntry>> entries;
+  for (std::uint32_t number = 1; number <= last; ++number) {
+    const std::optional<BoardEntry> entry = ReadBoardEntry(*file, record, number);
+    if (entry && entry->slot != 0) entries.emplace_back(number, *entry);
+  }
+  for (const auto& [number, entry] : entries) held.push_back(Held(session, number, 0, entry.slot, entry.sequence));
+  return held;
+}
+
+}  // namespace po::test
