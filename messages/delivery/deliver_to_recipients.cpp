@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/base/progress_notifier.h"
-#include "engine/directory/dir_upkeep_mailbox.h"
+#include "engine/session/mailbox_file.h"
 #include "engine/files/db_header.h"
 #include "engine/files/user_pt.h"
 #include "engine/lists/folder.h"
@@ -42,7 +42,7 @@ bool DeliverToInbox(Session* session, std::uint32_t user, std::uint16_t flags, s
   // The session's own mailbox is used as it is: a second handle on it
   // would share its cached pages.
   if (own == nullptr || user != session->user_number()) {
-    opened = upkeep::OpenMailboxFile(*session, static_cast<std::int32_t>(user), upkeep::MailboxWriteMode(*session));
+    opened = OpenMailboxFile(*session, static_cast<std::int32_t>(user), MailboxWriteMode(*session));
     if (!opened) return false;
     mailbox = opened.get();
   }
