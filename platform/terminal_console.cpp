@@ -97,6 +97,10 @@ Key TerminalConsole::ReadKey() {
     return CharKey(keys::kEscape);
   }
   shift_ = key->shift;
+  // The decoder maps UTF-8 itself; a byte of another character set is
+  // mapped here.
+  if (!key->key.extended && key->key.code >= 0x80 && !LocaleIsUtf8())
+    return CharKey(static_cast<std::uint8_t>(FromConsoleText(std::string(1, static_cast<char>(key->key.code)))[0]));
   return key->key;
 }
 
