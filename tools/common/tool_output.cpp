@@ -1,5 +1,8 @@
 #include "tools/common/tool_output.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -7,6 +10,14 @@
 
 namespace po {
 namespace {
+
+// The errno of the first failed write of standard output, 0 while none
+// failed.
+int g_output_errno = 0;
+
+void NoteOutputFailure() {
+  if (g_output_errno == 0) g_output_errno = errno != 0 ? errno : EIO;
+}
 
 void WriteLine(std::ostream& stream, std::string_view text) {
   std::string line = ToConsoleText(text);
@@ -16,7 +27,11 @@ void WriteLine(std::ostream& stream, std::string_view text) {
 
 }  // namespace
 
-void PrintLine(std::string_view text) { WriteLine(std::cout, text); }
+void PrintLine(std::string_view text) {
+  errno = 0;
+  WriteLine(std::cout, text);
+  if (!std::cout) NoteOutputFailure();
+}
 
 void PrintErrorLine(std::string_view text) {
   std::cout.flush();
@@ -31,5 +46,16 @@ void PrintPrompt(std::string_view text) {
 }
 
 void FlushOutput() { std::cout.flush(); }
+
+int FinishOutput(int exit_code) {
+  errno = 0;
+  std::cout.flush();
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) NoteOutputFailure();
+  if (g_output_errno == 0) return exit_code;
+  const std::string line = std::string("error writing standard output: ") + std::strerror(g_output_errno) + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  return exit_code == 0 ? 1 : exit_code;
+}
 
 }  // namespace po

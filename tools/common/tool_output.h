@@ -17,4 +17,10 @@ void PrintPrompt(std::string_view text);
 // Flushes standard output (before the field editor writes at the cursor).
 void FlushOutput();
 
+// The end of a run: flushes standard output. When any of it could not be
+// written (a full disk, a closed descriptor), prints one line saying so on
+// standard error and answers 1 for an exit code of 0; otherwise answers
+// `exit_code`.
+int FinishOutput(int exit_code);
+
 }  // namespace po

@@ -4,6 +4,7 @@
 
 #include "engine/session/login_state.h"
 #include "engine/files/root_key.h"
+#include "platform/standard_streams.h"
 #include "tools/common/ascii_case.h"
 #include "tools/common/password_wipe.h"
 #include "tools/common/startup_values.h"
@@ -39,11 +40,14 @@ void TearDown(const ToolSpec& spec, SessionHandle session) {
 }  // namespace
 
 int ToolMain(int argc, char** argv, const ToolSpec& spec, const ToolJob& job) {
+  GuardStandardStreams();
+  int exit_code;
   try {
-    return RunTool(argc, argv, spec, job);
+    exit_code = RunTool(argc, argv, spec, job);
   } catch (const FatalEngineError& error) {
-    return error.ExitStatus();
+    exit_code = error.ExitStatus();
   }
+  return FinishOutput(exit_code);
 }
 
 std::vector<const char*> ToolOptionTable(const ToolSpec& spec) {
