@@ -120,8 +120,24 @@ bool TerminalConsole::ReadLine(std::string* line) {
 }
 
 void TerminalConsole::ReleaseKeyboard() {
-  LeaveRawMode();
+  if (hold_) {
+    RestoreCursorShape();
+  } else {
+    LeaveRawMode();
+  }
   keyboard_held_ = false;
+}
+
+void TerminalConsole::HoldKeyboard(bool hold) {
+  if (hold) {
+    // Changing the settings from the background would stop the program;
+    // the keys typed there go to another program anyway.
+    if (tcgetpgrp(in_fd_) != getpgrp()) return;
+    hold_ = EnterRawMode(in_fd_, screen_fd_);
+  } else if (hold_) {
+    hold_ = false;
+    if (!keyboard_held_) LeaveRawMode();
+  }
 }
 
 void TerminalConsole::TakeKeyboard() {
@@ -132,7 +148,12 @@ void TerminalConsole::TakeKeyboard() {
 int TerminalConsole::NextByte(int wait_ms) {
   while (pending_.empty()) {
     if (input_ended_) return kEndOfInput;
-    if (!Fill(wait_ms)) return input_ended_ ? kEndOfInput : kTimedOut;
+    if (wait_ms == kWaitForever && TakeResumed()) {
+      // Positions tracked without the terminal's report start afresh.
+      keyboard_held_ = false;
+      return kResumed;
+    }
+    if (!Fill(wait_ms) && (input_ended_ || wait_ms != kWaitForever)) return input_ended_ ? kEndOfInput : kTimedOut;
   }
   std::uint8_t b = pending_.front();
   pending_.pop_front();
@@ -141,10 +162,8 @@ int TerminalConsole::NextByte(int wait_ms) {
 
 bool TerminalConsole::Fill(int wait_ms) {
   pollfd p{in_fd_, POLLIN, 0};
-  int ready;
-  do {
-    ready = poll(&p, 1, wait_ms);
-  } while (ready < 0 && errno == EINTR && wait_ms == kWaitForever);
+  // A signal ends the wait early: the caller looks for a resumption.
+  const int ready = poll(&p, 1, wait_ms);
   if (ready < 0 && errno != EINTR) input_ended_ = true;
   if (ready <= 0) return false;
   std::uint8_t buf[256];

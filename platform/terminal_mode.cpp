@@ -20,6 +20,7 @@ struct RawModeState {
   int screen_fd = -1;
   volatile sig_atomic_t raw = 0;
   volatile sig_atomic_t shape_changed = 0;
+  volatile sig_atomic_t resumed = 0;
   bool hooks_installed = false;
 };
 RawModeState g_state;
@@ -47,12 +48,16 @@ void ApplyRaw() {
 }
 
 // Only async-signal-safe calls from here on down.
-void RestoreTerminal() {
+void RestoreShape() {
   if (g_state.shape_changed && g_state.screen_fd >= 0) {
     ssize_t ignored = write(g_state.screen_fd, kDefaultCursorShape, sizeof kDefaultCursorShape - 1);
     (void)ignored;
   }
   g_state.shape_changed = 0;
+}
+
+void RestoreTerminal() {
+  RestoreShape();
   if (g_state.raw) {
     tcsetattr(g_state.in_fd, TCSANOW, &g_state.saved);
     g_state.raw = 0;
@@ -88,6 +93,7 @@ void OnStop(int) {
   if (was_raw) {
     tcgetattr(g_state.in_fd, &g_state.saved);
     ApplyRaw();
+    g_state.resumed = 1;
   }
   errno = saved_errno;
 }
@@ -142,5 +148,13 @@ void LeaveRawMode() { RestoreTerminal(); }
 bool InRawMode() { return g_state.raw != 0; }
 
 void NoteCursorShapeChanged() { g_state.shape_changed = 1; }
+
+void RestoreCursorShape() { RestoreShape(); }
+
+bool TakeResumed() {
+  if (!g_state.resumed) return false;
+  g_state.resumed = 0;
+  return true;
+}
 
 }  // namespace po

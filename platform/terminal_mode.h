@@ -23,5 +23,10 @@ bool InRawMode();
 // Notes that the cursor shape was changed, so that leaving puts the
 // terminal's own shape back.
 void NoteCursorShapeChanged();
+// Puts the terminal's own cursor shape back, staying in raw mode.
+void RestoreCursorShape();
+// True once after the program was stopped (Ctrl-Z) and continued while it
+// had the terminal in raw mode: the screen may have changed meanwhile.
+bool TakeResumed();
 
 }  // namespace po

@@ -13,9 +13,11 @@
 namespace po::test {
 namespace {
 
-constexpr const char* kPathPrompt = "post office database path: ";
-constexpr const char* kNamePrompt = "user name: ";
-constexpr const char* kPasswordPrompt = "user password: ";
+// In line mode a prompt ends its line once answered, and also at the end of
+// the input.
+constexpr const char* kPathPrompt = "post office database path: \n";
+constexpr const char* kNamePrompt = "user name: \n";
+constexpr const char* kPasswordPrompt = "user password: \n";
 
 // In arguments and input lines, "{office}" stands for the post office's
 // host directory and "{missing}" for a directory without one.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/code_page_text.h"
+#include "platform/env.h"
 
 namespace po {
 namespace {
@@ -45,6 +46,11 @@ void PrintPrompt(std::string_view text) {
   std::cerr.flush();
 }
 
+void PrintPromptLineEnd() {
+  std::cerr.put('\n');
+  std::cerr.flush();
+}
+
 void FlushOutput() { std::cout.flush(); }
 
 int FinishOutput(int exit_code) {
@@ -56,6 +62,16 @@ int FinishOutput(int exit_code) {
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
   return exit_code == 0 ? 1 : exit_code;
+}
+
+}  // namespace po
+
+namespace po {
+
+void WarnOfUnknownCodePage() {
+  const auto setting = CurrentEnv()->GetVariable("DOSCODEPAGE");
+  if (!setting || setting->empty() || *setting == "437" || *setting == "850") return;
+  PrintErrorLine("DOSCODEPAGE=" + *setting + " is not a code page these programs know (437 or 850): code page 437 is used");
 }
 
 }  // namespace po

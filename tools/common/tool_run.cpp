@@ -4,6 +4,7 @@
 
 #include "engine/session/login_state.h"
 #include "engine/files/root_key.h"
+#include "platform/console.h"
 #include "platform/standard_streams.h"
 #include "tools/common/ascii_case.h"
 #include "tools/common/password_wipe.h"
@@ -57,7 +58,11 @@ std::vector<const char*> ToolOptionTable(const ToolSpec& spec) {
 }
 
 int RunTool(int argc, char** argv, const ToolSpec& spec, const ToolJob& job) {
+  // From here to the end of the log-in no key typed at the terminal is
+  // echoed as typed, whichever prompt it was typed ahead of.
+  KeyboardHold keys_held;
   PrintBanner(spec);
+  WarnOfUnknownCodePage();
 
   const std::vector<const char*> table = ToolOptionTable(spec);
   const ParsedCommandLine parsed = ParseToolCommandLine(argc, argv, table);
@@ -79,6 +84,7 @@ int RunTool(int argc, char** argv, const ToolSpec& spec, const ToolJob& job) {
   LoadRootKeyOrExit();
   InitEngine(0);
   LoginOutcome login = RunLoginDialogue(spec, &values);
+  keys_held.End();
   if (login.exit_code != kExitSuccess) return login.exit_code;
 
   if (LoggedInAsPostOffice(login.session.get(), values.name)) {
