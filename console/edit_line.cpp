@@ -99,12 +99,15 @@ class FieldEditor {
     console_.Write(std::string(1, kFieldMarker));
   }
 
-  // After the program was stopped and continued: the prompt and the field
-  // again, where the cursor stands now.
+  // After the program was stopped and continued: when the cursor was moved
+  // meanwhile (the shell wrote its lines), the prompt and the field again
+  // where it stands now; otherwise the field in its place.
   void DrawAgain() {
-    console_.GetCursorPos();
-    console_.Write(prompt_);
-    field_ = console_.GetCursorPos();
+    const CursorPos now = console_.GetCursorPos();
+    if (now != CursorPos{field_.row, field_.column + cursor_}) {
+      console_.Write(prompt_);
+      field_ = console_.GetCursorPos();
+    }
     DrawMarker();
     if (masked_) {
       console_.SetCursorPos(field_.row, field_.column);

@@ -117,6 +117,10 @@ class Console {
   virtual void Write(std::string_view dos_text) = 0;
   // Rows of the screen (25 on the BIOS text screen).
   virtual int ScreenRows() = 0;
+  // True when fields are drawn on the terminal that the prompts go to
+  // (standard error). False in line mode and when standard error is not a
+  // terminal: the caller then ends a prompt's line once it is answered.
+  virtual bool FieldsOnScreen() { return Interactive(); }
   // True when the program's standard output is this console's screen, so
   // that cursor moves place the program's text. When it is not, callers
   // end a row with a line end instead of rewriting it in place.

@@ -44,6 +44,7 @@ class TerminalConsole final : public Console, private ByteSource {
   void Bell() override;
   void Write(std::string_view dos_text) override;
   int ScreenRows() override;
+  bool FieldsOnScreen() override { return screen_fd_ >= 0; }
   bool OutputIsScreen() override { return output_is_screen_; }
 
  private:

@@ -10,12 +10,13 @@
 namespace po {
 namespace {
 
-// What follows an answer on the prompt's line: in line mode a line end,
-// so that piped runs and logs read one prompt a line; at a terminal after
-// Escape the cursor goes below the field, so that what comes next (the
-// shell's prompt) does not land inside it.
+// What follows an answer on the prompt's line: where no field is drawn
+// (line mode, standard error redirected) a line end, so that piped runs
+// and logs read one prompt a line; at a terminal after Escape the cursor
+// goes below the field, so that what comes next (the shell's prompt) does
+// not land inside it.
 void EndPromptLine(Console& console, std::int16_t result) {
-  if (!console.Interactive()) {
+  if (!console.FieldsOnScreen()) {
     PrintPromptLineEnd();
   } else if (result == kEditEscaped) {
     PutConsoleChar(console, 10);
