@@ -99,15 +99,13 @@ class FieldEditor {
     console_.Write(std::string(1, kFieldMarker));
   }
 
-  // After the program was stopped and continued: when the cursor was moved
-  // meanwhile (the shell wrote its lines), the prompt and the field again
-  // where it stands now; otherwise the field in its place.
+  // After the program was stopped and continued, the shell has written its
+  // lines: the prompt and the field again where the cursor stands now, on
+  // a row of their own.
   void DrawAgain() {
-    const CursorPos now = console_.GetCursorPos();
-    if (now != CursorPos{field_.row, field_.column + cursor_}) {
-      console_.Write(prompt_);
-      field_ = console_.GetCursorPos();
-    }
+    if (console_.GetCursorPos().column != 0) PutConsoleChar(console_, 10);
+    console_.Write(prompt_);
+    field_ = console_.GetCursorPos();
     DrawMarker();
     if (masked_) {
       console_.SetCursorPos(field_.row, field_.column);

@@ -161,11 +161,12 @@ int TerminalConsole::NextByte(int wait_ms) {
 }
 
 bool TerminalConsole::Fill(int wait_ms) {
-  pollfd p{in_fd_, POLLIN, 0};
-  // A signal ends the wait early: the caller looks for a resumption.
-  const int ready = poll(&p, 1, wait_ms);
+  // A continuation after Ctrl-Z ends a wait without a limit: the caller
+  // then takes it.
+  pollfd p[2] = {{in_fd_, POLLIN, 0}, {ResumedSignal(), POLLIN, 0}};
+  const int ready = poll(p, wait_ms == kWaitForever && p[1].fd >= 0 ? 2 : 1, wait_ms);
   if (ready < 0 && errno != EINTR) input_ended_ = true;
-  if (ready <= 0) return false;
+  if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return false;
   std::uint8_t buf[256];
   ssize_t got = read(in_fd_, buf, sizeof buf);
   if (got > 0) {

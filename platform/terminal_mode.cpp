@@ -1,5 +1,6 @@
 #include "platform/terminal_mode.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,7 +21,9 @@ struct RawModeState {
   int screen_fd = -1;
   volatile sig_atomic_t raw = 0;
   volatile sig_atomic_t shape_changed = 0;
-  volatile sig_atomic_t resumed = 0;
+  // A pipe whose read end holds a byte for each continuation.
+  int resumed_read = -1;
+  int resumed_write = -1;
   bool hooks_installed = false;
 };
 RawModeState g_state;
@@ -93,7 +96,11 @@ void OnStop(int) {
   if (was_raw) {
     tcgetattr(g_state.in_fd, &g_state.saved);
     ApplyRaw();
-    g_state.resumed = 1;
+    if (g_state.resumed_write >= 0) {
+      const char note = 1;
+      ssize_t ignored = write(g_state.resumed_write, &note, 1);
+      (void)ignored;
+    }
   }
   errno = saved_errno;
 }
@@ -121,6 +128,11 @@ void RestoreAtExit() { RestoreTerminal(); }
 void InstallHooks() {
   if (!g_state.hooks_installed) {
     g_state.hooks_installed = true;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+      g_state.resumed_read = fds[0];
+      g_state.resumed_write = fds[1];
+    }
     std::atexit(RestoreAtExit);
     InstallStopHandler();
   }
@@ -152,9 +164,13 @@ void NoteCursorShapeChanged() { g_state.shape_changed = 1; }
 void RestoreCursorShape() { RestoreShape(); }
 
 bool TakeResumed() {
-  if (!g_state.resumed) return false;
-  g_state.resumed = 0;
-  return true;
+  if (g_state.resumed_read < 0) return false;
+  bool resumed = false;
+  char notes[16];
+  while (read(g_state.resumed_read, notes, sizeof notes) > 0) resumed = true;
+  return resumed;
 }
+
+int ResumedSignal() { return g_state.resumed_read; }
 
 }  // namespace po
