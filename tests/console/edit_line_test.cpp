@@ -89,6 +89,17 @@ TEST_F(EditLineTest, PasswordFieldIsMaskedAndFixed) {
   EXPECT_EQ(FieldCells(11), Repeat(kMask, 10) + kMarker);
 }
 
+// A masked field that holds more than it shows: the cells stay full, the
+// marker stays, and every character counts.
+TEST_F(EditLineTest, AMaskedFieldLongerThanItsWidthKeepsItsMarker) {
+  console_.Type("abcdefghijklmn");
+  Enter();
+  EXPECT_EQ(Edit(10, 63, true), 15);
+  EXPECT_STREQ(buffer_, "abcdefghijklmn");
+  EXPECT_EQ(FieldCells(12), Repeat(kMask, 10) + kMarker + " ");
+  EXPECT_EQ(console_.bells(), 0);
+}
+
 TEST_F(EditLineTest, TypingPastTheWidthScrollsTheText) {
   console_.Type("abcdef");
   console_.Press(CharKey(keys::kEscape));

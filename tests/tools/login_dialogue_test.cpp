@@ -102,6 +102,11 @@ TEST_F(LoginDialogueTest, ScriptedLogIns) {
        0},
       {"name and password typed at the prompts", {"/D{office}"}, "Garcia, Elena\nmaple\n",
        std::string(kNamePrompt) + kPasswordPrompt, 0},
+      {"an answer longer than its field is refused whole and asked for again, not cut",
+       {"/D{office}"},
+       std::string(127, 'N') + "\nGarcia, Elena\nmaple\n",
+       std::string(kNamePrompt) + "too long: at most 126 characters\n" + kNamePrompt + kPasswordPrompt,
+       0},
       {"Escape at the name prompt", {"/D{office}"}, "", kNamePrompt, 2},
       {"Escape at the password prompt", {"/NGarcia, Elena", "/D{office}"}, "", kPasswordPrompt, 2},
   };

@@ -92,6 +92,13 @@ TEST_F(StartupTest, AMissingRootKeySettingIsReportedBeforeTheLogIn) {
                    "TWROOTKEY is not set: it must name the file that holds the root key record\n", 1);
 }
 
+TEST_F(StartupTest, AnUnknownCodePageIsSaid) {
+  PO_EXPECT_OUTPUT(Run("showbook", {"/?"}, "", {"DOSCODEPAGE=1252"}), kShowBookBanner + kShowBookUsage,
+                   "DOSCODEPAGE=1252 is not a code page these programs know (437 or 850): code page 437 is used\n", 0);
+  for (const char* known : {"DOSCODEPAGE=437", "DOSCODEPAGE=850", "DOSCODEPAGE="})
+    PO_EXPECT_OUTPUT(Run("showbook", {"/?"}, "", {known}), kShowBookBanner + kShowBookUsage, "", 0);
+}
+
 TEST_F(StartupTest, OutputComesBeforeTheErrorAfterIt) {
   ToolCall call = Call("showbook", {"/NBrown", "/Poak", DirectoryOption()});
   call.root_key_file.clear();
