@@ -20,6 +20,14 @@ void NoteOutputFailure() {
   if (g_output_errno == 0) g_output_errno = errno != 0 ? errno : EIO;
 }
 
+// Flushes standard output, noting a failure. Every flush goes through here,
+// so that the failure's reason is the first one.
+void FlushStandardOutput() {
+  errno = 0;
+  std::cout.flush();
+  if (std::fflush(stdout) != 0 || !std::cout) NoteOutputFailure();
+}
+
 void WriteLine(std::ostream& stream, std::string_view text) {
   std::string line = ToConsoleText(text);
   line += '\n';
@@ -35,12 +43,12 @@ void PrintLine(std::string_view text) {
 }
 
 void PrintErrorLine(std::string_view text) {
-  std::cout.flush();
+  FlushStandardOutput();
   WriteLine(std::cerr, text);
 }
 
 void PrintPrompt(std::string_view text) {
-  std::cout.flush();
+  FlushStandardOutput();
   const std::string shown = ToConsoleText(text);
   std::cerr.write(shown.data(), static_cast<std::streamsize>(shown.size()));
   std::cerr.flush();
@@ -51,12 +59,11 @@ void PrintPromptLineEnd() {
   std::cerr.flush();
 }
 
-void FlushOutput() { std::cout.flush(); }
+void FlushOutput() { FlushStandardOutput(); }
 
 int FinishOutput(int exit_code) {
-  errno = 0;
-  std::cout.flush();
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) NoteOutputFailure();
+  FlushStandardOutput();
+  if (std::ferror(stdout)) NoteOutputFailure();
   if (g_output_errno == 0) return exit_code;
   const std::string line = std::string("error writing standard output: ") + std::strerror(g_output_errno) + "\n";
   std::fputs(line.c_str(), stderr);
