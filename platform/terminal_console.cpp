@@ -194,6 +194,9 @@ CursorPos TerminalConsole::GetCursorPos() {
   // stood when the console took the keyboard, and SetCursorPos moves
   // relative to it; a field asking again in its middle gets its own place.
   bool rebase = !keyboard_held_;
+  // A field drawn from here on is drawn where the cursor is now: a stop and
+  // continuation before it needs nothing drawn again.
+  if (!keyboard_held_) TakeResumed();
   if (screen_fd_ >= 0 && reports_cursor_) {
     CursorPos pos;
     if (QueryCursor(&pos)) {
