@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace po {
 namespace {
@@ -26,6 +27,7 @@ enum class Action {
   kBackspace,
   kBackspaceToStart,
   kType,
+  kDrawAgain,
 };
 
 // One key after translation: an action, how often it runs, and the
@@ -38,13 +40,15 @@ struct Step {
 
 class FieldEditor {
  public:
-  FieldEditor(Console& console, char* buffer, int visible_width, int max_length, bool masked)
+  FieldEditor(Console& console, char* buffer, int visible_width, int max_length, bool masked,
+              std::string_view prompt)
       : console_(console),
         buffer_(buffer),
         width_(std::max(visible_width, 0)),
         half_(width_ / 2),
         max_(std::clamp(max_length, 0, kMaxFieldLength)),
-        masked_(masked) {}
+        masked_(masked),
+        prompt_(prompt) {}
 
   std::int16_t Run() {
     CutBuffer();
@@ -70,11 +74,13 @@ class FieldEditor {
     text_[static_cast<std::size_t>(length_)] = 0;
   }
 
-  // Line mode: the next input line is the whole answer.
+  // Line mode: the next input line is the whole answer; nothing of a longer
+  // one is taken.
   std::int16_t TakeInputLine() {
     std::string line;
     if (!console_.ReadLine(&line)) return kEditEscaped;
-    line = line.substr(0, std::min(line.find('\0'), static_cast<std::size_t>(max_)));
+    line = line.substr(0, line.find('\0'));
+    if (line.size() > static_cast<std::size_t>(max_)) return kEditTooLong;
     std::memcpy(text_.data(), line.data(), line.size());
     length_ = static_cast<int>(line.size());
     return Finish();
@@ -82,11 +88,32 @@ class FieldEditor {
 
   void Start() {
     field_ = console_.GetCursorPos();
-    console_.SetCursorPos(field_.row, field_.column + width_);
-    console_.Write(std::string(1, kFieldMarker));
+    DrawMarker();
     console_.SetCursorPos(field_.row, field_.column);
     insert_ = false;
     console_.SetInsertCursor(false);
+  }
+
+  void DrawMarker() {
+    console_.SetCursorPos(field_.row, field_.column + width_);
+    console_.Write(std::string(1, kFieldMarker));
+  }
+
+  // After the program was stopped and continued, the shell has written its
+  // lines: the prompt and the field again where the cursor stands now, on
+  // a row of their own.
+  void DrawAgain() {
+    if (console_.GetCursorPos().column != 0) PutConsoleChar(console_, 10);
+    console_.Write(prompt_);
+    field_ = console_.GetCursorPos();
+    DrawMarker();
+    if (masked_) {
+      console_.SetCursorPos(field_.row, field_.column);
+      console_.Write(std::string(static_cast<std::size_t>(cursor_), kMaskCell));
+    } else {
+      Redraw();
+    }
+    console_.SetInsertCursor(insert_);
   }
 
   Step Translate(Key key) {
@@ -114,6 +141,7 @@ class FieldEditor {
       case keys::kScanRight: return Cursor({Action::kRight});
       case keys::kScanInsert: return Cursor({Action::kInsert});
       case keys::kScanDelete: return Cursor({Action::kDelete});
+      case keys::kScanResumed: return {Action::kDrawAgain};
       default: return {};
     }
   }
@@ -141,6 +169,7 @@ class FieldEditor {
         return moved;
       }
       case Action::kType: return Type(step.ch);
+      case Action::kDrawAgain: DrawAgain(); return true;
       default: return false;
     }
   }
@@ -234,13 +263,15 @@ class FieldEditor {
       }
     }
     text_[static_cast<std::size_t>(length_)] = 0;
-    if (cursor_ < width_) {
+    const bool cell_in_field = cursor_ < width_;
+    if (cell_in_field) {
       ++cursor_;
     } else {
       ++window_;
     }
     if (masked_) {
-      console_.Write(std::string(1, kMaskCell));
+      // Past the visible width the cells stay full; the marker stays.
+      if (cell_in_field) console_.Write(std::string(1, kMaskCell));
     } else {
       Redraw();
     }
@@ -251,7 +282,6 @@ class FieldEditor {
     auto at = static_cast<std::size_t>(index);
     std::memmove(&text_[at], &text_[at + 1], static_cast<std::size_t>(length_ - index));
     --length_;
-    erase_column_ = length_;
   }
 
   void ResetIfEmpty() {
@@ -266,18 +296,16 @@ class FieldEditor {
     console_.SetCursorPos(pos.row, pos.column);
   }
 
-  // The text from the window start to its end, not clipped to the field,
-  // then the blank that a removal left behind.
+  // The text from the window start, clipped to the visible width so that
+  // the marker and whatever follows the field stay as they are, and blanks
+  // in the rest of the field, where a removal may have left a character.
   void Redraw() {
     console_.SetCursorPos(field_.row, field_.column);
-    if (window_ < length_)
-      console_.Write(std::string_view(&text_[static_cast<std::size_t>(window_)],
-                                      static_cast<std::size_t>(length_ - window_)));
-    if (erase_column_ != -1) {
-      console_.SetCursorPos(field_.row, field_.column + erase_column_);
-      console_.Write(" ");
-      erase_column_ = -1;
-    }
+    const int shown = std::clamp(length_ - window_, 0, width_);
+    std::string cells(static_cast<std::size_t>(width_), ' ');
+    if (shown > 0) cells.replace(0, static_cast<std::size_t>(shown), &text_[static_cast<std::size_t>(window_)],
+                                 static_cast<std::size_t>(shown));
+    console_.Write(cells);
   }
 
   void PlaceCursor() { console_.SetCursorPos(field_.row, field_.column + cursor_); }
@@ -321,7 +349,7 @@ class FieldEditor {
   int cursor_ = 0;
   int end_mark_ = 0;
   bool insert_ = false;
-  int erase_column_ = -1;
+  std::string_view prompt_;
 };
 
 }  // namespace
@@ -341,12 +369,13 @@ void PutConsoleChar(Console& console, char ch) {
   }
 }
 
-std::int16_t EditLine(Console& console, char* buffer, int visible_width, int max_length, bool masked) {
-  return FieldEditor(console, buffer, visible_width, max_length, masked).Run();
+std::int16_t EditLine(Console& console, char* buffer, int visible_width, int max_length, bool masked,
+                      std::string_view prompt) {
+  return FieldEditor(console, buffer, visible_width, max_length, masked, prompt).Run();
 }
 
-std::int16_t EditLine(char* buffer, int visible_width, int max_length, bool masked) {
-  return EditLine(*CurrentConsole(), buffer, visible_width, max_length, masked);
+std::int16_t EditLine(char* buffer, int visible_width, int max_length, bool masked, std::string_view prompt) {
+  return EditLine(*CurrentConsole(), buffer, visible_width, max_length, masked, prompt);
 }
 
 }  // namespace po

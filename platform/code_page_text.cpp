@@ -1,8 +1,13 @@
 #include "platform/code_page_text.h"
 
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <memory>
 
 #include "platform/env.h"
 
@@ -131,6 +136,61 @@ bool NamesUtf8(const std::string& locale) {
   return folded.find("utf8") != std::string::npos;
 }
 
+std::string LocaleName() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    auto value = CurrentEnv()->GetVariable(name);
+    if (value && !value->empty()) return *value;
+  }
+  return "C";
+}
+
+constexpr char kAsciiCodeset[] = "ANSI_X3.4-1968";
+constexpr char kUnshown = '?';
+constexpr unsigned char kMaskByte = 0xDB;
+constexpr unsigned char kMarkerByte = 0x11;
+
+// One iconv conversion, closed with the object.
+class Converter {
+ public:
+  Converter(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // `in` converted whole, or empty when any of it cannot be.
+  std::string Convert(std::string_view in) const {
+    if (!ok() || in.empty()) return {};
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string input(in);
+    char out[16];
+    char* in_at = input.data();
+    std::size_t in_left = input.size();
+    char* out_at = out;
+    std::size_t out_left = sizeof out;
+    if (iconv(cd_, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1) || in_left != 0)
+      return {};
+    // The shift back to the initial state, for stateful character sets.
+    if (iconv(cd_, nullptr, nullptr, &out_at, &out_left) == static_cast<std::size_t>(-1)) return {};
+    return std::string(out, static_cast<std::size_t>(out_at - out));
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::string CodePageName(int code_page) { return code_page == 850 ? "CP850" : "CP437"; }
+
+// The stand-in for a code page byte that the character set cannot show.
+char Unshown(unsigned char b) {
+  if (b == kMaskByte) return '*';
+  if (b == kMarkerByte) return '<';
+  return kUnshown;
+}
+
 }  // namespace
 
 int Utf8SequenceLength(unsigned char lead) {
@@ -141,13 +201,17 @@ int Utf8SequenceLength(unsigned char lead) {
   return 0;
 }
 
-bool LocaleIsUtf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    auto value = CurrentEnv()->GetVariable(name);
-    if (value && !value->empty()) return NamesUtf8(*value);
+std::string LocaleCodeset() {
+  const std::string name = LocaleName();
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr))) {
+    std::string codeset = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    if (!codeset.empty()) return codeset;
   }
-  return false;
+  return NamesUtf8(name) ? "UTF-8" : kAsciiCodeset;
 }
+
+bool LocaleIsUtf8() { return ConsoleCharset().utf8(); }
 
 std::string DosToUtf8(std::string_view dos_bytes, int code_page) {
   std::string out;
@@ -174,14 +238,67 @@ std::string Utf8ToDos(std::string_view utf8, int code_page) {
   return out;
 }
 
-std::string ToConsoleText(std::string_view dos_bytes) {
-  if (!LocaleIsUtf8()) return std::string(dos_bytes);
-  return DosToUtf8(dos_bytes, CurrentEnv()->CodePage());
+TextCharset::TextCharset(const std::string& codeset, int code_page)
+    : utf8_(NamesUtf8(codeset)), code_page_(code_page) {
+  if (utf8_) return;
+  const Converter from_code_page(codeset, CodePageName(code_page));
+  const Converter from_utf8(codeset, "UTF-8");
+  const Converter to_code_page(CodePageName(code_page), codeset);
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    const std::string one(1, static_cast<char>(byte));
+    std::string shown;
+    if (IsLayoutByte(byte)) {
+      shown = one;
+    } else if (byte < 32 || byte == 127) {
+      // iconv keeps a control a control: the picture is looked up instead.
+      shown = from_utf8.Convert(DosToUtf8(one, code_page));
+    } else if (byte < 0x80 && !from_code_page.ok()) {
+      shown = one;  // a character set iconv does not know: ASCII at least
+    } else {
+      shown = from_code_page.Convert(one);
+    }
+    shown_[byte] = shown.empty() ? std::string(1, Unshown(byte)) : shown;
+    const std::string typed = byte >= 0x80 ? to_code_page.Convert(one) : std::string();
+    typed_[byte] = typed.size() == 1 ? static_cast<std::uint8_t>(typed[0]) : byte;
+  }
 }
 
-std::string FromConsoleText(std::string_view typed) {
-  if (!LocaleIsUtf8()) return std::string(typed);
-  return Utf8ToDos(typed, CurrentEnv()->CodePage());
+std::string TextCharset::FromDos(std::string_view dos_bytes) const {
+  if (utf8_) return DosToUtf8(dos_bytes, code_page_);
+  std::string out;
+  out.reserve(dos_bytes.size());
+  for (char ch : dos_bytes) out += shown_[static_cast<unsigned char>(ch)];
+  return out;
 }
+
+std::string TextCharset::ToDos(std::string_view typed) const {
+  if (utf8_) return Utf8ToDos(typed, code_page_);
+  std::string out;
+  out.reserve(typed.size());
+  for (char ch : typed) out.push_back(static_cast<char>(typed_[static_cast<unsigned char>(ch)]));
+  return out;
+}
+
+const TextCharset& ConsoleCharset() {
+  struct Made {
+    std::string locale;
+    int code_page = 0;
+    std::unique_ptr<TextCharset> charset;
+  };
+  static Made made;
+  const std::string locale = LocaleName();
+  const int code_page = CurrentEnv()->CodePage();
+  if (!made.charset || made.locale != locale || made.code_page != code_page) {
+    made.charset = std::make_unique<TextCharset>(LocaleCodeset(), code_page);
+    made.locale = locale;
+    made.code_page = code_page;
+  }
+  return *made.charset;
+}
+
+std::string ToConsoleText(std::string_view dos_bytes) { return ConsoleCharset().FromDos(dos_bytes); }
+
+std::string FromConsoleText(std::string_view typed) { return ConsoleCharset().ToDos(typed); }
 
 }  // namespace po

@@ -50,6 +50,10 @@ inline constexpr std::uint8_t kScanAltF4 = 0x6B;
 // An extended key the terminal sent that has no BIOS counterpart the
 // programs use (an Alt combination, say); every caller ignores it.
 inline constexpr std::uint8_t kScanOther = 0;
+// No BIOS key: the program was stopped (Ctrl-Z) and continued, and the
+// screen may have changed meanwhile; a field draws itself again at the
+// cursor. Callers that do not draw ignore it.
+inline constexpr std::uint8_t kScanResumed = 0xFF;
 }  // namespace keys
 
 // Bit of the shift state byte that says Ctrl is held.
@@ -93,6 +97,11 @@ class Console {
   // Hands the keyboard back to the system until the next key is read: a
   // terminal leaves raw mode and gets its normal cursor back.
   virtual void ReleaseKeyboard() = 0;
+  // While held, a terminal stays in raw mode (no echo) between fields too,
+  // so keys typed ahead of a prompt are never shown as typed; ReleaseKeyboard
+  // then only gives the cursor its normal shape back. A program in the
+  // background of its terminal does not take it.
+  virtual void HoldKeyboard(bool hold) { (void)hold; }
 
   virtual CursorPos GetCursorPos() = 0;
   virtual void SetCursorPos(int row, int column) = 0;
@@ -108,6 +117,10 @@ class Console {
   virtual void Write(std::string_view dos_text) = 0;
   // Rows of the screen (25 on the BIOS text screen).
   virtual int ScreenRows() = 0;
+  // True when fields are drawn on the terminal that the prompts go to
+  // (standard error). False in line mode and when standard error is not a
+  // terminal: the caller then ends a prompt's line once it is answered.
+  virtual bool FieldsOnScreen() { return Interactive(); }
   // True when the program's standard output is this console's screen, so
   // that cursor moves place the program's text. When it is not, callers
   // end a row with a line end instead of rewriting it in place.
@@ -123,6 +136,24 @@ Console* CurrentConsole();
 Console* SetCurrentConsole(Console* console);
 // Builds a console for the standard streams as they are now.
 std::unique_ptr<Console> MakeStandardConsole();
+
+// Holds the keyboard of the current console from construction to End or
+// destruction.
+class KeyboardHold {
+ public:
+  KeyboardHold() { CurrentConsole()->HoldKeyboard(true); }
+  ~KeyboardHold() { End(); }
+  KeyboardHold(const KeyboardHold&) = delete;
+  KeyboardHold& operator=(const KeyboardHold&) = delete;
+
+  void End() {
+    if (held_) CurrentConsole()->HoldKeyboard(false);
+    held_ = false;
+  }
+
+ private:
+  bool held_ = true;
+};
 
 // Puts the previous console back when it goes out of scope.
 class ScopedConsole {

@@ -97,6 +97,10 @@ Key TerminalConsole::ReadKey() {
     return CharKey(keys::kEscape);
   }
   shift_ = key->shift;
+  // The decoder maps UTF-8 itself; a byte of another character set is
+  // mapped here.
+  if (!key->key.extended && key->key.code >= 0x80 && !LocaleIsUtf8())
+    return CharKey(static_cast<std::uint8_t>(FromConsoleText(std::string(1, static_cast<char>(key->key.code)))[0]));
   return key->key;
 }
 
@@ -116,8 +120,24 @@ bool TerminalConsole::ReadLine(std::string* line) {
 }
 
 void TerminalConsole::ReleaseKeyboard() {
-  LeaveRawMode();
+  if (hold_) {
+    RestoreCursorShape();
+  } else {
+    LeaveRawMode();
+  }
   keyboard_held_ = false;
+}
+
+void TerminalConsole::HoldKeyboard(bool hold) {
+  if (hold) {
+    // Changing the settings from the background would stop the program;
+    // the keys typed there go to another program anyway.
+    if (tcgetpgrp(in_fd_) != getpgrp()) return;
+    hold_ = EnterRawMode(in_fd_, screen_fd_);
+  } else if (hold_) {
+    hold_ = false;
+    if (!keyboard_held_) LeaveRawMode();
+  }
 }
 
 void TerminalConsole::TakeKeyboard() {
@@ -128,7 +148,12 @@ void TerminalConsole::TakeKeyboard() {
 int TerminalConsole::NextByte(int wait_ms) {
   while (pending_.empty()) {
     if (input_ended_) return kEndOfInput;
-    if (!Fill(wait_ms)) return input_ended_ ? kEndOfInput : kTimedOut;
+    if (wait_ms == kWaitForever && TakeResumed()) {
+      // Positions tracked without the terminal's report start afresh.
+      keyboard_held_ = false;
+      return kResumed;
+    }
+    if (!Fill(wait_ms) && (input_ended_ || wait_ms != kWaitForever)) return input_ended_ ? kEndOfInput : kTimedOut;
   }
   std::uint8_t b = pending_.front();
   pending_.pop_front();
@@ -136,13 +161,12 @@ int TerminalConsole::NextByte(int wait_ms) {
 }
 
 bool TerminalConsole::Fill(int wait_ms) {
-  pollfd p{in_fd_, POLLIN, 0};
-  int ready;
-  do {
-    ready = poll(&p, 1, wait_ms);
-  } while (ready < 0 && errno == EINTR && wait_ms == kWaitForever);
+  // A continuation after Ctrl-Z ends a wait without a limit: the caller
+  // then takes it.
+  pollfd p[2] = {{in_fd_, POLLIN, 0}, {ResumedSignal(), POLLIN, 0}};
+  const int ready = poll(p, wait_ms == kWaitForever && p[1].fd >= 0 ? 2 : 1, wait_ms);
   if (ready < 0 && errno != EINTR) input_ended_ = true;
-  if (ready <= 0) return false;
+  if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return false;
   std::uint8_t buf[256];
   ssize_t got = read(in_fd_, buf, sizeof buf);
   if (got > 0) {
@@ -170,6 +194,9 @@ CursorPos TerminalConsole::GetCursorPos() {
   // stood when the console took the keyboard, and SetCursorPos moves
   // relative to it; a field asking again in its middle gets its own place.
   bool rebase = !keyboard_held_;
+  // A field drawn from here on is drawn where the cursor is now: a stop and
+  // continuation before it needs nothing drawn again.
+  if (!keyboard_held_) TakeResumed();
   if (screen_fd_ >= 0 && reports_cursor_) {
     CursorPos pos;
     if (QueryCursor(&pos)) {

@@ -34,6 +34,7 @@ class TerminalConsole final : public Console, private ByteSource {
   std::uint8_t GetShiftFlags() override { return shift_; }
   bool ReadLine(std::string* line) override;
   void ReleaseKeyboard() override;
+  void HoldKeyboard(bool hold) override;
 
   CursorPos GetCursorPos() override;
   void SetCursorPos(int row, int column) override;
@@ -43,6 +44,7 @@ class TerminalConsole final : public Console, private ByteSource {
   void Bell() override;
   void Write(std::string_view dos_text) override;
   int ScreenRows() override;
+  bool FieldsOnScreen() override { return screen_fd_ >= 0; }
   bool OutputIsScreen() override { return output_is_screen_; }
 
  private:
@@ -68,6 +70,8 @@ class TerminalConsole final : public Console, private ByteSource {
   // Between TakeKeyboard and ReleaseKeyboard only the console draws, so a
   // position tracked without the terminal's report stays valid.
   bool keyboard_held_ = false;
+  // HoldKeyboard's raw mode, which outlasts ReleaseKeyboard.
+  bool hold_ = false;
   std::uint8_t shift_ = 0;
   std::deque<std::uint8_t> pending_;
   CursorPos tracked_;

@@ -143,6 +143,7 @@ std::optional<DecodedKey> TerminalKeyDecoder::Next() {
   for (;;) {
     int b = Pull(ByteSource::kWaitForever);
     if (b == ByteSource::kEndOfInput) return std::nullopt;
+    if (b == ByteSource::kResumed) return DecodedKey{ScanKey(keys::kScanResumed), 0};
     if (b < 0) continue;
     if (auto key = DecodeByte(b)) return key;
   }

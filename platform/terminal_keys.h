@@ -18,6 +18,9 @@ class ByteSource {
  public:
   static constexpr int kTimedOut = -1;
   static constexpr int kEndOfInput = -2;
+  // Only while waiting without a limit: the program was stopped and
+  // continued (keys::kScanResumed).
+  static constexpr int kResumed = -3;
   static constexpr int kWaitForever = -1;
 
   virtual ~ByteSource() = default;

@@ -1,5 +1,6 @@
 #include "platform/terminal_mode.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +21,9 @@ struct RawModeState {
   int screen_fd = -1;
   volatile sig_atomic_t raw = 0;
   volatile sig_atomic_t shape_changed = 0;
+  // A pipe whose read end holds a byte for each continuation.
+  int resumed_read = -1;
+  int resumed_write = -1;
   bool hooks_installed = false;
 };
 RawModeState g_state;
@@ -47,12 +51,16 @@ void ApplyRaw() {
 }
 
 // Only async-signal-safe calls from here on down.
-void RestoreTerminal() {
+void RestoreShape() {
   if (g_state.shape_changed && g_state.screen_fd >= 0) {
     ssize_t ignored = write(g_state.screen_fd, kDefaultCursorShape, sizeof kDefaultCursorShape - 1);
     (void)ignored;
   }
   g_state.shape_changed = 0;
+}
+
+void RestoreTerminal() {
+  RestoreShape();
   if (g_state.raw) {
     tcsetattr(g_state.in_fd, TCSANOW, &g_state.saved);
     g_state.raw = 0;
@@ -88,6 +96,11 @@ void OnStop(int) {
   if (was_raw) {
     tcgetattr(g_state.in_fd, &g_state.saved);
     ApplyRaw();
+    if (g_state.resumed_write >= 0) {
+      const char note = 1;
+      ssize_t ignored = write(g_state.resumed_write, &note, 1);
+      (void)ignored;
+    }
   }
   errno = saved_errno;
 }
@@ -115,6 +128,11 @@ void RestoreAtExit() { RestoreTerminal(); }
 void InstallHooks() {
   if (!g_state.hooks_installed) {
     g_state.hooks_installed = true;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+      g_state.resumed_read = fds[0];
+      g_state.resumed_write = fds[1];
+    }
     std::atexit(RestoreAtExit);
     InstallStopHandler();
   }
@@ -142,5 +160,17 @@ void LeaveRawMode() { RestoreTerminal(); }
 bool InRawMode() { return g_state.raw != 0; }
 
 void NoteCursorShapeChanged() { g_state.shape_changed = 1; }
+
+void RestoreCursorShape() { RestoreShape(); }
+
+bool TakeResumed() {
+  if (g_state.resumed_read < 0) return false;
+  bool resumed = false;
+  char notes[16];
+  while (read(g_state.resumed_read, notes, sizeof notes) > 0) resumed = true;
+  return resumed;
+}
+
+int ResumedSignal() { return g_state.resumed_read; }
 
 }  // namespace po

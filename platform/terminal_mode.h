@@ -23,5 +23,13 @@ bool InRawMode();
 // Notes that the cursor shape was changed, so that leaving puts the
 // terminal's own shape back.
 void NoteCursorShapeChanged();
+// Puts the terminal's own cursor shape back, staying in raw mode.
+void RestoreCursorShape();
+// True once after the program was stopped (Ctrl-Z) and continued while it
+// had the terminal in raw mode: the screen may have changed meanwhile.
+bool TakeResumed();
+// A descriptor that turns readable when the program was continued (poll it
+// beside the keys, so that a wait for a key cannot miss the moment), or -1.
+int ResumedSignal();
 
 }  // namespace po

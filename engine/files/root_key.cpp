@@ -61,6 +61,9 @@ RootKeyLoad LoadRootKey() {
 void LoadRootKeyOrExit() {
   const RootKeyLoad load = LoadRootKey();
   if (!load.record) {
+    // What the program wrote before comes first, also where both streams
+    // go to one file.
+    std::fflush(stdout);
     std::fprintf(stderr, "%s\n", load.error.c_str());
     std::fflush(stderr);
     std::exit(1);

@@ -89,6 +89,17 @@ TEST_F(EditLineTest, PasswordFieldIsMaskedAndFixed) {
   EXPECT_EQ(FieldCells(11), Repeat(kMask, 10) + kMarker);
 }
 
+// A masked field that holds more than it shows: the cells stay full, the
+// marker stays, and every character counts.
+TEST_F(EditLineTest, AMaskedFieldLongerThanItsWidthKeepsItsMarker) {
+  console_.Type("abcdefghijklmn");
+  Enter();
+  EXPECT_EQ(Edit(10, 63, true), 15);
+  EXPECT_STREQ(buffer_, "abcdefghijklmn");
+  EXPECT_EQ(FieldCells(12), Repeat(kMask, 10) + kMarker + " ");
+  EXPECT_EQ(console_.bells(), 0);
+}
+
 TEST_F(EditLineTest, TypingPastTheWidthScrollsTheText) {
   console_.Type("abcdef");
   console_.Press(CharKey(keys::kEscape));
@@ -241,8 +252,8 @@ TEST_F(EditLineTest, HomeShowsTheWholeTextFromItsStart) {
   Enter();
   EXPECT_EQ(Edit(5, 20), 9);
   EXPECT_STREQ(buffer_, "Xbcdefgh");
-  // The redraw is not clipped to the field: it runs over the marker.
-  EXPECT_EQ(FieldCells(8), "Xbcdefgh");
+  // The redraw is clipped to the field: the marker stays.
+  EXPECT_EQ(FieldCells(8), "Xbcde" + kMarker + "  ");
 }
 
 TEST_F(EditLineTest, EnterNearTheBottomScrollsTheRowsAbove) {
@@ -255,7 +266,8 @@ TEST_F(EditLineTest, EnterNearTheBottomScrollsTheRowsAbove) {
   EXPECT_EQ(console_.scrolls()[0].top, 0);
   EXPECT_EQ(console_.scrolls()[0].bottom, 23);
   EXPECT_EQ(console_.screen().Row(0), std::string(80, '1'));
-  EXPECT_EQ(console_.screen().Row(22).substr(0, 6), "x3333" + kMarker);
+  // The field's own cells are blanked around the text.
+  EXPECT_EQ(console_.screen().Row(22).substr(0, 7), "x    " + kMarker + "3");
   EXPECT_EQ(console_.screen().Row(23), "");
   EXPECT_EQ(console_.screen().Row(24), std::string(80, '4'));
   EXPECT_EQ(console_.GetCursorPos(), (CursorPos{23, 0}));
@@ -275,12 +287,15 @@ TEST_F(EditLineTest, EnterNearTheBottomScrollsTheRowsAbove) {
 }
 
 TEST_F(EditLineTest, LineModeTakesWholeLines) {
-  console_.FeedLines({"  john smith  ", "", std::string(20, 'z')});
+  console_.FeedLines({"  john smith  ", "", std::string(10, 'z'), std::string(11, 'y')});
   EXPECT_EQ(EditLine(console_, buffer_, 30, 126, false), 13);
   EXPECT_STREQ(buffer_, "  john smith");
   EXPECT_EQ(EditLine(console_, buffer_, 30, 126, false), 0);
   EXPECT_STREQ(buffer_, "");
   EXPECT_EQ(EditLine(console_, buffer_, 10, 10, true), 11);
+  EXPECT_EQ(std::string(buffer_), std::string(10, 'z'));
+  // A longer line is refused whole, never cut to the maximum.
+  EXPECT_EQ(EditLine(console_, buffer_, 10, 10, true), kEditTooLong);
   EXPECT_EQ(std::string(buffer_), std::string(10, 'z'));
   std::strcpy(buffer_, "kept");
   EXPECT_EQ(EditLine(console_, buffer_, 10, 10, false), kEditEscaped);

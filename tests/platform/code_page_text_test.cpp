@@ -60,6 +60,55 @@ TEST(Utf8ToDos, EveryCodePageByteComesBack) {
   }
 }
 
+// Stored text with everything that could drive a terminal: CSI and OSC
+// sequences, C1 bytes, DEL, and the two glyphs of the field editor.
+constexpr char kHostile[] = "a\x1B[31mb\x1B]0;title\x07\x9B" "2J\x85\x7F\x11\xDB\t\r\n";
+
+TEST(TextCharset, ControlBytesNeverReachTheTerminal) {
+  struct Case {
+    const char* codeset;
+    int code_page;
+    std::string shown;
+  } cases[] = {
+      // The bell and the layout bytes pass, as on the DOS console.
+      {"UTF-8", 437, "a←[31mb←]0;title\a¢2Jà⌂◄█\t\r\n"},
+      {"ANSI_X3.4-1968", 437, "a?[31mb?]0;title\a?2J?" "?<*\t\r\n"},
+      {"ANSI_X3.4-1968", 850, "a?[31mb?]0;title\a?2J?" "?<*\t\r\n"},
+      // Latin-1 through iconv: a code page letter becomes its Latin-1 byte,
+      // never a C1 control.
+      {"ISO-8859-1", 437, "a?[31mb?]0;title\a\xA2" "2J\xE0?<*\t\r\n"},
+      {"ISO-8859-1", 850, "a?[31mb?]0;title\a\xF8" "2J\xE0?<*\t\r\n"},
+      // A character set iconv does not know keeps ASCII only.
+      {"NO-SUCH-CODESET", 437, "a?[31mb?]0;title\a?2J?" "?<*\t\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.codeset) + " " + std::to_string(c.code_page));
+    EXPECT_EQ(TextCharset(c.codeset, c.code_page).FromDos(kHostile), c.shown);
+  }
+  // DOS pictures where an 8-bit set has them: the pilcrow and section sign.
+  EXPECT_EQ(TextCharset("ISO-8859-1", 437).FromDos("\x14\x15\x01"), "\xB6\xA7?");
+}
+
+TEST(TextCharset, EveryByteShowsAsPrintableText) {
+  for (const char* codeset : {"ANSI_X3.4-1968", "ISO-8859-1", "ISO-8859-15"}) {
+    const TextCharset charset(codeset, 437);
+    for (int b = 1; b < 256; ++b) {
+      if (b == 7 || b == 8 || b == 9 || b == 10 || b == 13) continue;
+      const std::string shown = charset.FromDos(std::string(1, static_cast<char>(b)));
+      ASSERT_EQ(shown.size(), 1u) << codeset << " byte " << b;
+      const auto c = static_cast<unsigned char>(shown[0]);
+      EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c >= 0xA0) << codeset << " byte " << b << " shows as " << int(c);
+    }
+  }
+}
+
+TEST(TextCharset, TypedTextBackToCodePageBytes) {
+  EXPECT_EQ(TextCharset("UTF-8", 437).ToDos("Müller"), "M\x81ller");
+  EXPECT_EQ(TextCharset("ISO-8859-1", 437).ToDos("M\xFCller \xA4"), "M\x81ller \xA4");  // no currency sign in 437
+  EXPECT_EQ(TextCharset("ISO-8859-1", 850).ToDos("\xF8\xA4"), "\x9B\xCF");
+  EXPECT_EQ(TextCharset("ANSI_X3.4-1968", 437).ToDos("a\x81\x1B"), "a\x81\x1B");
+}
+
 TEST(ToConsoleText, TranslatesOnlyOnAUtf8Locale) {
   ScopedVariable code_page("DOSCODEPAGE", "850");
   {
@@ -73,9 +122,10 @@ TEST(ToConsoleText, TranslatesOnlyOnAUtf8Locale) {
   {
     ScopedVariable all("LC_ALL", "C");
     ScopedVariable lang("LANG", "en_US.UTF-8");
+    EXPECT_EQ(LocaleCodeset(), "ANSI_X3.4-1968");
     EXPECT_FALSE(LocaleIsUtf8());
-    EXPECT_EQ(ToConsoleText("\x9B\x11"), "\x9B\x11");
-    EXPECT_EQ(FromConsoleText("ø"), "ø");
+    EXPECT_EQ(ToConsoleText("\x9B\x11"), "?<");
+    EXPECT_EQ(FromConsoleText("ø"), "ø");  // bytes that are no ASCII stay as typed
   }
   {
     ScopedVariable all("LC_ALL", "");

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +138,11 @@ int PtyTerminal::Finish(int timeout_ms) {
 
 void PtyTerminal::Signal(int sig) {
   if (!exited_) kill(pid_, sig);
+}
+
+int PtyTerminal::PendingInput() const {
+  int pending = 0;
+  return ioctl(slave_, FIONREAD, &pending) == 0 ? pending : -1;
 }
 
 termios PtyTerminal::Settings() const {

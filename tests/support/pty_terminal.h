@@ -52,6 +52,9 @@ class PtyTerminal {
   int cursor_shape() const { return cursor_shape_; }
   // The terminal's settings as they are now (read on the slave side).
   termios Settings() const;
+  // Bytes typed that wait to be read on the slave side (in line mode only
+  // those of finished lines).
+  int PendingInput() const;
 
  private:
   bool Pump(int wait_ms);

@@ -13,9 +13,11 @@
 namespace po::test {
 namespace {
 
-constexpr const char* kPathPrompt = "post office database path: ";
-constexpr const char* kNamePrompt = "user name: ";
-constexpr const char* kPasswordPrompt = "user password: ";
+// In line mode a prompt ends its line once answered, and also at the end of
+// the input.
+constexpr const char* kPathPrompt = "post office database path: \n";
+constexpr const char* kNamePrompt = "user name: \n";
+constexpr const char* kPasswordPrompt = "user password: \n";
 
 // In arguments and input lines, "{office}" stands for the post office's
 // host directory and "{missing}" for a directory without one.
@@ -100,6 +102,11 @@ TEST_F(LoginDialogueTest, ScriptedLogIns) {
        0},
       {"name and password typed at the prompts", {"/D{office}"}, "Garcia, Elena\nmaple\n",
        std::string(kNamePrompt) + kPasswordPrompt, 0},
+      {"an answer longer than its field is refused whole and asked for again, not cut",
+       {"/D{office}"},
+       std::string(127, 'N') + "\nGarcia, Elena\nmaple\n",
+       std::string(kNamePrompt) + "too long: at most 126 characters\n" + kNamePrompt + kPasswordPrompt,
+       0},
       {"Escape at the name prompt", {"/D{office}"}, "", kNamePrompt, 2},
       {"Escape at the password prompt", {"/NGarcia, Elena", "/D{office}"}, "", kPasswordPrompt, 2},
   };

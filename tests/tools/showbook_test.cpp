@@ -182,5 +182,31 @@ TEST_F(ShowBookTest, CodePageNamesShowAsUtf8OnAUtf8Locale) {
                    Listed(line), "", 0);
 }
 
+// A comment that would colour the screen (CSI), swallow the lines after it
+// (an unfinished OSC title) and act as C1 controls on an 8-bit terminal.
+TEST_F(ShowBookTest, StoredControlBytesShowAsStandIns) {
+  SamplePostOfficeSetup spec;
+  spec.entries = {{"Mallory, Eve", 'L', "", "\x1B[31mR\x1B]2;T\x9B\x90\x7F", "ink"}};
+  PO_BUILD_OR_SKIP(spec);
+  const std::string name = "Mallory, Eve" + std::string(28, ' ') + "L  " + std::string(18, ' ');
+  const std::vector<std::string> args = {"/NMallory, Eve", "/Pink", DirectoryOption()};
+  struct Case {
+    const char* locale;
+    std::string comment;
+  } cases[] = {
+      {"LC_ALL=C", "?[31mR?]2;T???    "},
+      {"LC_ALL=C.UTF-8", "\u2190[31mR\u2190]2;T\u00a2\u00c9\u2302    "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const ToolOutput output = Run("showbook", args, "", {c.locale});
+    PO_EXPECT_OUTPUT(output, Listed(name + c.comment + "\n"), "", 0);
+    for (char ch : output.out) {
+      const auto b = static_cast<unsigned char>(ch);
+      EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7F && !(c.comment[0] == '?' && b >= 0x80))) << int(b);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace po::test

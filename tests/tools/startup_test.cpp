@@ -108,5 +108,48 @@ TEST_F(StartupTest, AFatalEngineErrorEndsWithItsTextAndItsCode) {
   }
 }
 
+TEST_F(StartupTest, AnUnknownCodePageIsSaid) {
+  PO_EXPECT_OUTPUT(Run("showbook", {"/?"}, "", {"DOSCODEPAGE=1252"}), kShowBookBanner + kShowBookUsage,
+                   "DOSCODEPAGE=1252 is not a code page these programs know (437 or 850): code page 437 is used\n", 0);
+  for (const char* known : {"DOSCODEPAGE=437", "DOSCODEPAGE=850", "DOSCODEPAGE="})
+    PO_EXPECT_OUTPUT(Run("showbook", {"/?"}, "", {known}), kShowBookBanner + kShowBookUsage, "", 0);
+}
+
+TEST_F(StartupTest, OutputComesBeforeTheErrorAfterIt) {
+  ToolCall call = Call("showbook", {"/NBrown", "/Poak", DirectoryOption()});
+  call.root_key_file.clear();
+  call.output_to = OutputTo::kErrorFile;
+  PO_EXPECT_OUTPUT(RunToolProcess(call), "",
+                   std::string(kShowBookBanner) +
+                       "TWROOTKEY is not set: it must name the file that holds the root key record\n",
+                   1);
+}
+
+// A report that could not be written is no success, and a closed standard
+// output never lets the report into a file the tool opens.
+TEST_F(StartupTest, AReportThatCouldNotBeWrittenEndsWithOne) {
+  PO_BUILD_OR_SKIP(DemoDirectory());
+  const std::vector<std::string> args = {"/NGarcia, Elena", "/Pmaple", DirectoryOption()};
+  struct Case {
+    OutputTo output_to;
+    const char* err;
+  } cases[] = {
+      {OutputTo::kFullDisk, "error writing standard output: No space left on device\n"},
+      {OutputTo::kClosed, "error writing standard output: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    for (const std::vector<std::string>& these_args : {args, std::vector<std::string>{"/?"}}) {
+      ToolCall call = Call("showbook", these_args);
+      call.output_to = c.output_to;
+      PO_EXPECT_OUTPUT(RunToolProcess(call), "", c.err, 1);
+    }
+  }
+  // The post office is as it was: the listing still comes out whole.
+  const ToolOutput after = Run("showbook", args);
+  EXPECT_EQ(after.exit_code, 0) << after.err;
+  EXPECT_EQ(after.err, "");
+}
+
 }  // namespace
 }  // namespace po::test

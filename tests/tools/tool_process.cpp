@@ -56,6 +56,13 @@ pid_t Start(const ToolCall& call, int input_fd, const std::string& out_path, con
     ::dup2(input_fd, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (call.output_to == OutputTo::kClosed) ::close(1);
+    if (call.output_to == OutputTo::kErrorFile) ::dup2(err, 1);
+    if (call.output_to == OutputTo::kFullDisk) {
+      const int full = ::open("/dev/full", O_WRONLY);
+      if (full < 0) ::_exit(126);
+      ::dup2(full, 1);
+    }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

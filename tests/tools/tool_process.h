@@ -16,6 +16,10 @@ struct ToolOutput {
   int exit_code = -1;  // 128 + the signal when a signal ended it
 };
 
+// Where a tool's standard output goes: captured apart, to a full disk, to
+// nowhere (closed), or into the same file as standard error (as 2>&1).
+enum class OutputTo { kCaptured, kFullDisk, kClosed, kErrorFile };
+
 struct ToolCall {
   std::string program;  // "showbook"
   std::vector<std::string> args;
@@ -25,6 +29,8 @@ struct ToolCall {
   // the test's environment reaches it but the sanitizers' options.
   std::vector<std::string> env;
   std::string root_key_file;
+  // /dev/full stands for a full disk.
+  OutputTo output_to = OutputTo::kCaptured;
 };
 
 // The path of a built tool.

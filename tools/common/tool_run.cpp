@@ -4,6 +4,8 @@
 
 #include "engine/session/login_state.h"
 #include "engine/files/root_key.h"
+#include "platform/console.h"
+#include "platform/standard_streams.h"
 #include "tools/common/ascii_case.h"
 #include "tools/common/engine_error_text.h"
 #include "tools/common/password_wipe.h"
@@ -40,14 +42,17 @@ void TearDown(const ToolTable& table, SessionHandle session) {
 }  // namespace
 
 int ToolMain(int argc, char** argv, const ToolTable& table, const ToolJob& job) {
+  GuardStandardStreams();
+  int exit_code;
   try {
-    return RunTool(argc, argv, table, job);
+    exit_code = RunTool(argc, argv, table, job);
   } catch (const FatalEngineError& error) {
     // The report stops where the error struck: say so, lest a cut listing
     // pass for a whole one.
     PrintErrorLine("fatal error: " + EngineErrorText(error.code()));
-    return error.ExitStatus();
+    exit_code = error.ExitStatus();
   }
+  return FinishOutput(exit_code);
 }
 
 std::vector<const char*> ToolOptionTable(const ToolTable& table) {
@@ -57,7 +62,11 @@ std::vector<const char*> ToolOptionTable(const ToolTable& table) {
 }
 
 int RunTool(int argc, char** argv, const ToolTable& table, const ToolJob& job) {
+  // From here to the end of the log-in no key typed at the terminal is
+  // echoed as typed, whichever prompt it was typed ahead of.
+  KeyboardHold keys_held;
   PrintBanner(table);
+  WarnOfUnknownCodePage();
 
   const std::vector<const char*> patterns = ToolOptionTable(table);
   const ParsedCommandLine parsed = ParseToolCommandLine(argc, argv, patterns);
@@ -80,6 +89,7 @@ int RunTool(int argc, char** argv, const ToolTable& table, const ToolJob& job) {
   LoadRootKeyOrExit();
   InitEngine(0);
   LoginOutcome login = RunLoginDialogue(table, &values);
+  keys_held.End();
   if (login.exit_code != kExitSuccess) return login.exit_code;
 
   if (LoggedInAsPostOffice(login.session.get(), values.name)) {
