@@ -29,12 +29,12 @@ std::uint32_t GetDosTime() {
 
 std::int32_t DayNumberOfDate(std::uint32_t packed_date) {
   const int day = ByteAt(packed_date, 0);
-  const int month = ByteAt(packed_date, 1);
+  // A damaged month counts as January rather than reading past the table.
+  const int stored_month = ByteAt(packed_date, 1);
+  const int month = stored_month >= 1 && stored_month <= 12 ? stored_month : 1;
   const int year = ByteAt(packed_date, 2);
   const int since_1900 = year >= 78 ? year : year + 100;
-  // A damaged month counts as January rather than reading past the table.
-  const int before_month = month >= 1 && month <= 12 ? kDaysBeforeMonth[month - 1] : 0;
-  std::int32_t days = (since_1900 - 78) * 365 + (since_1900 - 77) / 4 + before_month + day - 1;
+  std::int32_t days = (since_1900 - 78) * 365 + (since_1900 - 77) / 4 + kDaysBeforeMonth[month - 1] + day - 1;
   if (since_1900 % 4 == 0 && month >= 3) ++days;
   return days;
 }

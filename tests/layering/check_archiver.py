@@ -32,7 +32,30 @@ def faults_in(root):
     return faults
 
 
+def self_test():
+    """The check itself: a tree with one include of each kind."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, "archiver", "program"))
+        with open(os.path.join(root, "archiver", "a.cpp"), "w", encoding="utf-8") as f:
+            f.write('#include <vector>\n#include "archiver/a.h"\n#include "platform/env.h"\n'
+                    '#include "console/edit_line.h"\n#include "engine/cipher_constants.h"\n')
+        with open(os.path.join(root, "archiver", "program", "b.cpp"), "w", encoding="utf-8") as f:
+            f.write('#include "engine/files/file.h"\n  #  include "messages/msg.h"\n'
+                    '#include "tools/common/tool_output.h"\n')
+        found = faults_in(root)
+    expected = ["archiver/program/b.cpp:1: includes engine/files/file.h",
+                "archiver/program/b.cpp:2: includes messages/msg.h",
+                "archiver/program/b.cpp:3: includes tools/common/tool_output.h"]
+    if found != expected:
+        print("self test failed:", found)
+        return 1
+    return 0
+
+
 def main(root):
+    if root == "--self-test":
+        return self_test()
     faults = faults_in(root)
     for fault in faults:
         print(fault)

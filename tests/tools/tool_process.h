@@ -17,7 +17,9 @@ struct ToolOutput {
 };
 
 struct ToolCall {
-  std::string program;  // "showbook"
+  std::string program;  // "showbook", or the absolute path of a copy
+  // The directory the tool runs in; empty for the test's own.
+  std::string working_directory;
   std::vector<std::string> args;
   std::string input;
   // "NAME=value" settings; unless they set them, the tool also gets
@@ -27,7 +29,7 @@ struct ToolCall {
   std::string root_key_file;
 };
 
-// The path of a built tool.
+// The path of a built tool (an absolute `program` is taken as it is).
 std::string ToolPath(const std::string& program);
 
 // The environment block of a call.
