@@ -105,7 +105,7 @@ int ShelverMain(int argc, char** argv) {
   }
   state.scratch.Remove();
   std::cout.flush();
-  return code & 0xFF;
+  return ProcessExitCode(code);
 }
 
 }  // namespace po::archiver

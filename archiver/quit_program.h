@@ -13,6 +13,9 @@ struct ShelverQuit {
 
 [[noreturn]] void QuitProgram(int exit_code);
 
+// The status the process ends with: the code's low byte.
+constexpr int ProcessExitCode(int exit_code) { return exit_code & 0xFF; }
+
 // Prints `text` on standard output and quits with `exit_code`.
 [[noreturn]] void QuitWithMessage(std::string_view text, int exit_code);
 

@@ -43,14 +43,15 @@ void PutWord(std::string& out, std::size_t value) {
   out += static_cast<char>((value >> 8) & 0xFF);
 }
 
-bool ReadExactly(FileHandle handle, std::uint32_t offset, std::uint32_t count, std::string* out) {
+// kLoaded, kNoMemory, or kDamaged for a short read.
+int ReadExactly(FileHandle handle, std::uint32_t offset, std::uint32_t count, std::string* out) {
   try {
     out->assign(count, '\0');
   } catch (const std::bad_alloc&) {
-    return false;
+    return kNoMemory;
   }
   DosSeek(handle, offset);
-  return DosRead(handle, count, out->data()) == count;
+  return DosRead(handle, count, out->data()) == count ? kLoaded : kDamaged;
 }
 
 // The offset table of a group: the entries before the first text. Every
@@ -91,19 +92,19 @@ int ResourceFile::Load(const std::string& path, int kind) {
   if (opened == kNoHandle) return kNotFound;
   DosHandle file(opened);
   std::string head;
-  if (!ReadExactly(file.get(), 6, 2, &head)) return kDamaged;
+  if (const int read = ReadExactly(file.get(), 6, 2, &head); read != kLoaded) return read;
   const std::uint16_t count = WordAt(head, 0);
   // The kind's last group must be one of the file's groups.
   if (!range || count > kMaxResourceGroups || count <= range->last) return kDamaged;
   std::string size_table;
-  if (!ReadExactly(file.get(), 8, 2u * count, &size_table)) return kDamaged;
+  if (const int read = ReadExactly(file.get(), 8, 2u * count, &size_table); read != kLoaded) return read;
   std::uint32_t group_start = 8u + 2u * count;
   std::vector<Group> groups;
   for (int g = 0; g <= range->last; ++g) {
     const std::uint16_t size = WordAt(size_table, 2u * static_cast<std::size_t>(g));
     if (g == 0 || g >= range->first) {
       Group group;
-      if (!ReadExactly(file.get(), group_start, size, &group.bytes)) return kDamaged;
+      if (const int read = ReadExactly(file.get(), group_start, size, &group.bytes); read != kLoaded) return read;
       if (!SplitGroup(group.bytes, &group.offsets)) return kDamaged;
       groups.push_back(std::move(group));
     }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "archiver/quit_program.h"
 #include "archiver/resource_texts.h"
 
 namespace po::archiver {
@@ -65,15 +64,6 @@ std::vector<std::vector<std::string>> BuiltInResourceGroups() {
   // Group 3 holds no text SHELVER reads, but kind 1 loads it.
   if (groups[3].empty()) groups[3].push_back("");
   return groups;
-}
-
-std::string ResourceTexts::Get(std::uint16_t number) {
-  if (load_result_ == 0) {
-    load_result_ = file_.Load(path_, kShelverResourceKind);
-    if (load_result_ != resource_result::kLoaded) PrintText(ResourceErrorText(load_result_) + "\n");
-  }
-  if (file_.loaded()) return std::string(file_.Get(number));
-  return std::string(BuiltInText(number));
 }
 
 }  // namespace po::archiver
