@@ -76,7 +76,8 @@ int Run(ArchiverState& state, int argc, char** argv) {
   const std::vector<char*> original(argv, argv + argc);
   const std::int16_t parsed = ParseCommandOptions(argc, argv, state.ini, kConfigurationSection, &state.options);
   for (int i = 1; i < argc; ++i) state.plain_words.emplace_back(argv[i]);
-  WipeArgumentValues(original, std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+  const std::size_t word_count = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
+  WipeArgumentValues(original, std::span<char* const>(argv + (argc > 0 ? 1 : 0), word_count));
   if (parsed != option_result::kOk) {
     PrintText(OptionErrorText(parsed));
     if (state.options.size() > kHelpOption && state.options[kHelpOption].given()) PrintText(UsageText());
