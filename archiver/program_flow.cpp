@@ -105,7 +105,9 @@ int ShelverMain(int argc, char** argv) {
     code = quit.exit_code;
   }
   state.scratch.Remove();
+  // Output that could not be written (a full disk) is no success.
   std::cout.flush();
+  if (!std::cout && code == 0) code = 1;
   return ProcessExitCode(code);
 }
 

@@ -183,6 +183,16 @@ TEST_F(ShelverRunTest, PasswordInTheConfigurationFile) {
   Check(Run({"/Pother"}, {Config("open2.ini", "/Pwinter42", 0644)}), {kStop, 1}, "overridden");
 }
 
+// The usage that cannot be written is not a success.
+TEST_F(ShelverRunTest, OutputThatCannotBeWritten) {
+  test::ToolCall call;
+  call.program = "/bin/sh";
+  call.args = {"-c", "exec \"$0\" /? > /dev/full", std::string(PO_BIN_DIR) + "/shelver"};
+  const test::ToolOutput output = test::RunToolProcess(call);
+  EXPECT_EQ(output.exit_code, 1);
+  EXPECT_EQ(output.err, "");
+}
+
 TEST_F(ShelverRunTest, LongArguments) {
   Check(Run({std::string(100000, 'w')}), {kStop, 1}, "a long word");
   Check(Run({"/FOLDER/" + std::string(5000, 'f')}), {kStop, 1}, "a long folder title");
