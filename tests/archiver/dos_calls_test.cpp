@@ -2,6 +2,8 @@
 
 #include "archiver/dos_calls.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "archiver/quit_program.h"
@@ -61,6 +63,10 @@ TEST_F(DosCallsTest, ScratchFilesAreNewAndPrivate) {
   EXPECT_EQ(DosClose(made), 1);
   EXPECT_EQ(DosCreate(dir_.File("SEG00000")), kNoHandle);  // never over an existing file
   EXPECT_EQ(DosCreate(dir_.File("DATA")), kNoHandle);
+  // A link planted under the name is not followed.
+  ASSERT_EQ(::symlink(dir_.File("TARGET").c_str(), dir_.File("SEG00001").c_str()), 0);
+  EXPECT_EQ(DosCreate(dir_.File("SEG00001")), kNoHandle);
+  EXPECT_FALSE(CurrentEnv()->FileExists(dir_.File("TARGET")));
   EXPECT_EQ(DosDelete(dir_.File("SEG00000")), 1);
   EXPECT_EQ(DosClose(kNoHandle), 1);
 }
