@@ -88,6 +88,9 @@ class Console {
   // Waits for a key. At the end of the input (the terminal hung up, or the
   // input of line mode ended) it answers Escape.
   virtual Key ReadKey() = 0;
+  // True when a key has been typed and not yet read, so that ReadKey would
+  // answer at once; takes nothing. Line mode has no keys to wait: false.
+  virtual bool KeyWaiting() { return false; }
   // The shift state that came with the last key read (kShiftCtrl).
   virtual std::uint8_t GetShiftFlags() = 0;
   // The next line of input in code page bytes, without its line end, with

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dos_error.h"
 
@@ -27,6 +28,13 @@ inline constexpr std::uint16_t kOpenReadOnly = 0x40;
 inline constexpr std::uint16_t kOpenReadWrite = 0x42;
 
 // The local date and time, as the DOS date and time services gave them.
+// One name of a directory listing.
+struct DirectoryItem {
+  std::string name;
+  bool regular = false;  // a plain file (not a directory, link target or device)
+  std::uint64_t size = 0;
+};
+
 struct LocalTime {
   int year = 1980;
   int month = 1;     // 1..12
@@ -61,6 +69,45 @@ class Env {
     (void)name;
     *out = kNoHandle;
     return kDosAccessDenied;
+  }
+  // Creates a new file for reading and writing that only this user may
+  // read: never over an existing name, never through a symbolic link, mode
+  // 0600. For scratch files in shared directories. An Env that cannot do
+  // this refuses.
+  virtual DosError CreatePrivate(const std::string& name, FileHandle* out) {
+    (void)name;
+    *out = kNoHandle;
+    return kDosAccessDenied;
+  }
+  // Makes a new directory with an unpredictable name that begins with
+  // `prefix` inside the directory `parent` (a DOS name ending in a
+  // separator, or empty for the current directory), open to this user only;
+  // `*leaf` gets its name.
+  virtual DosError MakePrivateDirectory(const std::string& parent, const std::string& prefix, std::string* leaf) {
+    (void)parent;
+    (void)prefix;
+    leaf->clear();
+    return kDosAccessDenied;
+  }
+  // Removes an empty directory.
+  virtual DosError RemoveDirectory(const std::string& name) {
+    (void)name;
+    return kDosAccessDenied;
+  }
+  // The names in a directory (a DOS name; empty for the current one),
+  // without "." and "..".
+  virtual DosError ListDirectory(const std::string& name, std::vector<DirectoryItem>* items) {
+    (void)name;
+    items->clear();
+    return kDosPathNotFound;
+  }
+  // The host path of the current directory.
+  virtual std::optional<std::string> CurrentDirectory() { return std::nullopt; }
+  // True when the open file belongs to this user and neither its group nor
+  // anyone else may read it. An Env that cannot tell answers false.
+  virtual bool OnlyOwnerMayRead(FileHandle h) {
+    (void)h;
+    return false;
   }
   virtual DosError Close(FileHandle h) = 0;
   // Reads up to n bytes at the current position; *got may be short at the

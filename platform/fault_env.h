@@ -43,6 +43,16 @@ class FaultEnv final : public Env {
   // Both counted and failed as a create.
   DosError CreateNew(const std::string& name, FileHandle* out) override;
   DosError CreateOwnFile(const std::string& name, FileHandle* out) override;
+  DosError CreatePrivate(const std::string& name, FileHandle* out) override { return base_->CreatePrivate(name, out); }
+  DosError MakePrivateDirectory(const std::string& parent, const std::string& prefix, std::string* leaf) override {
+    return base_->MakePrivateDirectory(parent, prefix, leaf);
+  }
+  DosError RemoveDirectory(const std::string& name) override { return base_->RemoveDirectory(name); }
+  DosError ListDirectory(const std::string& name, std::vector<DirectoryItem>* items) override {
+    return base_->ListDirectory(name, items);
+  }
+  std::optional<std::string> CurrentDirectory() override { return base_->CurrentDirectory(); }
+  bool OnlyOwnerMayRead(FileHandle h) override { return base_->OnlyOwnerMayRead(h); }
   DosError Close(FileHandle h) override { return base_->Close(h); }
   DosError Read(FileHandle h, void* buf, std::uint32_t n, std::uint32_t* got) override;
   DosError Write(FileHandle h, const void* buf, std::uint32_t n, std::uint32_t* put) override;

@@ -1,5 +1,6 @@
 // The POSIX implementation of Env.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -91,6 +92,66 @@ class PosixEnvImpl final : public Env {
     }
     *out = Keep(fd);
     return kDosOk;
+  }
+
+  DosError CreatePrivate(const std::string& name, FileHandle* out) override {
+    *out = kNoHandle;
+    auto path = HostPath(name);
+    if (!path) return kDosPathNotFound;
+    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return MissingError(*path, errno);
+    *out = Keep(fd);
+    return kDosOk;
+  }
+
+  DosError MakePrivateDirectory(const std::string& parent, const std::string& prefix, std::string* leaf) override {
+    leaf->clear();
+    auto dir = HostDirectory(parent);
+    if (!dir) return kDosPathNotFound;
+    std::string templ = *dir + "/" + prefix + "XXXXXX";
+    if (::mkdtemp(templ.data()) == nullptr) return MissingError(templ, errno);
+    *leaf = templ.substr(templ.find_last_of('/') + 1);
+    return kDosOk;
+  }
+
+  DosError RemoveDirectory(const std::string& name) override {
+    auto path = HostPath(name);
+    if (!path) return kDosPathNotFound;
+    if (::rmdir(path->c_str()) != 0) return MissingError(*path, errno);
+    return kDosOk;
+  }
+
+  DosError ListDirectory(const std::string& name, std::vector<DirectoryItem>* items) override {
+    items->clear();
+    auto dir = HostDirectory(name);
+    if (!dir) return kDosPathNotFound;
+    DIR* d = ::opendir(dir->c_str());
+    if (d == nullptr) return errno == ENOENT ? kDosPathNotFound : DosErrorFromErrno(errno);
+    while (const dirent* entry = ::readdir(d)) {
+      const std::string leaf = entry->d_name;
+      if (leaf == "." || leaf == "..") continue;
+      DirectoryItem item;
+      item.name = leaf;
+      struct stat st;
+      if (::fstatat(::dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+        item.regular = true;
+        item.size = static_cast<std::uint64_t>(st.st_size);
+      }
+      items->push_back(std::move(item));
+    }
+    ::closedir(d);
+    return kDosOk;
+  }
+
+  std::optional<std::string> CurrentDirectory() override {
+    char buf[PATH_MAX];
+    if (::getcwd(buf, sizeof buf) == nullptr) return std::nullopt;
+    return std::string(buf);
+  }
+
+  bool OnlyOwnerMayRead(FileHandle h) override {
+    struct stat st;
+    return fstat(h, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & (S_IRGRP | S_IROTH)) == 0;
   }
 
   DosError Close(FileHandle h) override {
@@ -252,6 +313,17 @@ class PosixEnvImpl final : public Env {
   }
 
  private:
+  // The host path of a directory named by a DOS name; the current
+  // directory for an empty name.
+  std::optional<std::string> HostDirectory(const std::string& name) {
+    if (name.empty()) return std::string(".");
+    auto path = HostPath(name);
+    if (!path) return std::nullopt;
+    while (path->size() > 1 && path->back() == '/') path->pop_back();
+    if (path->empty()) return std::string(".");
+    return path;
+  }
+
   // DOS handle 0 means "not open", so descriptor 0 is moved elsewhere.
   static FileHandle Keep(int fd) {
     if (fd == 0) {

@@ -104,6 +104,12 @@ Key TerminalConsole::ReadKey() {
   return key->key;
 }
 
+bool TerminalConsole::KeyWaiting() {
+  TakeKeyboard();
+  if (decoder_->HasBuffered() || !pending_.empty()) return true;
+  return !input_ended_ && Fill(0);
+}
+
 bool TerminalConsole::ReadLine(std::string* line) {
   line->clear();
   for (;;) {

@@ -31,6 +31,8 @@ class TerminalConsole final : public Console, private ByteSource {
 
   bool Interactive() override { return true; }
   Key ReadKey() override;
+  // Takes the keyboard (raw mode) so that typed keys count at once.
+  bool KeyWaiting() override;
   std::uint8_t GetShiftFlags() override { return shift_; }
   bool ReadLine(std::string* line) override;
   void ReleaseKeyboard() override;

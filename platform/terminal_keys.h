@@ -48,6 +48,8 @@ class TerminalKeyDecoder {
   // The next key; nullopt when the input ended. Sequences that stand for no
   // key are skipped.
   std::optional<DecodedKey> Next();
+  // True when bytes the decoder took back are waiting for the next key.
+  bool HasBuffered() const { return !pushed_back_.empty(); }
 
  private:
   int Pull(int wait_ms);

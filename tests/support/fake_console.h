@@ -34,6 +34,7 @@ class FakeConsole final : public Console {
 
   bool Interactive() override { return interactive_; }
   Key ReadKey() override;
+  bool KeyWaiting() override { return interactive_ && !keys_.empty(); }
   std::uint8_t GetShiftFlags() override { return shift_; }
   bool ReadLine(std::string* line) override;
   void ReleaseKeyboard() override { released_ = true; }

@@ -17,6 +17,16 @@ class ForwardingEnv : public Env {
   }
   DosError Create(const std::string& name, FileHandle* out) override { return base_->Create(name, out); }
   DosError CreateNew(const std::string& name, FileHandle* out) override { return base_->CreateNew(name, out); }
+  DosError CreatePrivate(const std::string& name, FileHandle* out) override { return base_->CreatePrivate(name, out); }
+  DosError MakePrivateDirectory(const std::string& parent, const std::string& prefix, std::string* leaf) override {
+    return base_->MakePrivateDirectory(parent, prefix, leaf);
+  }
+  DosError RemoveDirectory(const std::string& name) override { return base_->RemoveDirectory(name); }
+  DosError ListDirectory(const std::string& name, std::vector<DirectoryItem>* items) override {
+    return base_->ListDirectory(name, items);
+  }
+  std::optional<std::string> CurrentDirectory() override { return base_->CurrentDirectory(); }
+  bool OnlyOwnerMayRead(FileHandle h) override { return base_->OnlyOwnerMayRead(h); }
   DosError Close(FileHandle h) override { return base_->Close(h); }
   DosError Read(FileHandle h, void* buf, std::uint32_t n, std::uint32_t* got) override {
     return base_->Read(h, buf, n, got);

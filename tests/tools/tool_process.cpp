@@ -53,6 +53,7 @@ pid_t Start(const ToolCall& call, int input_fd, const std::string& out_path, con
     const int out = ::open(out_path.c_str(), O_WRONLY | O_TRUNC);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_TRUNC);
     if (out < 0 || err < 0) ::_exit(126);
+    if (!call.working_directory.empty() && ::chdir(call.working_directory.c_str()) != 0) ::_exit(125);
     ::dup2(input_fd, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
@@ -81,7 +82,10 @@ int WaitFor(pid_t pid) {
 
 }  // namespace
 
-std::string ToolPath(const std::string& program) { return std::string(PO_BIN_DIR) + "/" + program; }
+std::string ToolPath(const std::string& program) {
+  if (!program.empty() && program.front() == '/') return program;
+  return std::string(PO_BIN_DIR) + "/" + program;
+}
 
 std::vector<std::string> ToolEnvironment(const ToolCall& call) {
   std::vector<std::string> env = call.env;

@@ -21,7 +21,9 @@ struct ToolOutput {
 enum class OutputTo { kCaptured, kFullDisk, kClosed, kErrorFile };
 
 struct ToolCall {
-  std::string program;  // "showbook"
+  std::string program;  // "showbook", or the absolute path of a copy
+  // The directory the tool runs in; empty for the test's own.
+  std::string working_directory;
   std::vector<std::string> args;
   std::string input;
   // "NAME=value" settings; unless they set them, the tool also gets
@@ -33,7 +35,7 @@ struct ToolCall {
   OutputTo output_to = OutputTo::kCaptured;
 };
 
-// The path of a built tool.
+// The path of a built tool (an absolute `program` is taken as it is).
 std::string ToolPath(const std::string& program);
 
 // The environment block of a call.

@@ -1,0 +1,114 @@
+#include "archiver/program_flow.h"
+
+#include <iostream>
+
+#include "archiver/archiver_state.h"
+#include "archiver/command_options.h"
+#include "archiver/dos_services.h"
+#include "archiver/path_helpers.h"
+#include "archiver/quit_program.h"
+#include "archiver/text_utils.h"
+#include "platform/env.h"
+
+namespace po::archiver {
+namespace {
+
+constexpr std::string_view kBanner = "\nSHELVER  1.0\n\n";
+constexpr std::string_view kCurrentDirectory = ".\\";
+// The section of the configuration file that holds "CMD": the one headed "[]".
+const std::string kConfigurationSection;
+
+const OptionValue* ValueOf(const ArchiverState& state, OptionIndex index) {
+  const OptionRecord& record = state.options[index];
+  return record.given() ? record.first_value() : nullptr;
+}
+
+// Steps through the option records in table order; false when "?" ended
+// the program's work (the usage is printed).
+bool TakeOptions(ArchiverState& state) {
+  if (state.options[kHelpOption].given()) {
+    PrintText(UsageText());
+    return false;
+  }
+  if (const OptionValue* title = ValueOf(state, kFolderOption); title && title->text.size() <= kMaxFolderTitle) {
+    state.folder_title = title->text;
+  }
+  if (state.options[kAllFoldersOption].given()) state.all_folders = true;
+  // A password in a file others may read is as good as published; it is
+  // not used, and the log-in asks for it instead.
+  if (state.options[kPasswordOption].state == kOptionInConfiguration && !state.ini.private_to_user()) {
+    PrintText("Password in configuration file ignored: only its owner may read it.\n");
+    state.options[kPasswordOption] = OptionRecord{};
+  }
+  if (const OptionValue* archive = ValueOf(state, kArchiveOption)) {
+    if (archive->text.size() > kMaxDirectoryLength || PathFileSize(archive->text) != 0) {
+      PrintText("invalid path for archives\n");
+      QuitProgram(1);
+    }
+    state.archive_directory = archive->text;
+    AppendBackslash(state.archive_directory);
+  }
+  return true;
+}
+
+// TEMP with a separator, when set; else the current directory. When the
+// directory there cannot be written, the current directory is tried.
+void ChooseTemporaryDirectory(ArchiverState& state) {
+  std::string temp = CurrentEnv()->GetVariable("TEMP").value_or("");
+  if (temp.empty()) {
+    temp = std::string(kCurrentDirectory);
+  } else {
+    AppendBackslash(temp);
+  }
+  if (TestTempDirectory(state.scratch, temp) == 0) return;
+  if (temp != kCurrentDirectory && TestTempDirectory(state.scratch, std::string(kCurrentDirectory)) == 0) return;
+  QuitWithMessage("Directory for storing temporary files is write protected.\n", 1);
+}
+
+// The start-up and the job; returns only by QuitProgram or with the exit
+// code of a failure that ends before anything is open.
+int Run(ArchiverState& state, int argc, char** argv) {
+  PrintText(kBanner);
+  state.program_directory = CurrentEnv()->ProgramDirectory();
+  state.ini.Load(state.program_directory);
+  state.texts = std::make_unique<ResourceTexts>(state.program_directory + "SHELVER.RI");
+
+  const std::vector<char*> original(argv, argv + argc);
+  const std::int16_t parsed = ParseCommandOptions(argc, argv, state.ini, kConfigurationSection, &state.options);
+  for (int i = 1; i < argc; ++i) state.plain_words.emplace_back(argv[i]);
+  const std::size_t word_count = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
+  WipeArgumentValues(original, std::span<char* const>(argv + (argc > 0 ? 1 : 0), word_count));
+  if (parsed != option_result::kOk) {
+    PrintText(OptionErrorText(parsed));
+    if (state.options.size() > kHelpOption && state.options[kHelpOption].given()) PrintText(UsageText());
+    return 1;
+  }
+  if (!TakeOptions(state)) return 0;
+
+  if (state.archive_directory.empty()) state.archive_directory = GetCurrentDosDir();
+  UpperCaseText(state.archive_directory);
+  state.copy_buffer.assign(kCopyBufferSize, 0);
+  ChooseTemporaryDirectory(state);
+
+  // The post office opening and everything after it are still to come.
+  QuitWithMessage("SHELVER cannot open the post office yet: this build stops before that step.\n", 1);
+}
+
+}  // namespace
+
+int ShelverMain(int argc, char** argv) {
+  ArchiverState state;
+  int code = 0;
+  try {
+    code = Run(state, argc, argv);
+  } catch (const ShelverQuit& quit) {
+    code = quit.exit_code;
+  }
+  state.scratch.Remove();
+  // Output that could not be written (a full disk) is no success.
+  std::cout.flush();
+  if (!std::cout && code == 0) code = 1;
+  return ProcessExitCode(code);
+}
+
+}  // namespace po::archiver

@@ -1,0 +1,81 @@
+// SHELVER's DOS calls: their retries and the way out when they run out.
+
+#include "archiver/dos_calls.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "archiver/quit_program.h"
+#include "platform/fault_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace po::archiver {
+namespace {
+
+class DosCallsTest : public ::testing::Test {
+ protected:
+  DosCallsTest() {
+    dir_.WriteFile("DATA", "0123456789");
+    env_.PinClock(LocalTime{});
+  }
+
+  test::TempDir dir_;
+  FaultEnv env_{CurrentEnv()};
+  ScopedEnv scoped_{&env_};
+};
+
+TEST_F(DosCallsTest, ReadsRefusedByAnotherStationsLockAreTriedAgain) {
+  DosHandle file(DosOpen(dir_.File("DATA"), kOpenReadOnly));
+  ASSERT_NE(file.get(), kNoHandle);
+  char buffer[4] = {};
+  env_.FailNth(FaultOp::kRead, 1, kDosAccessDenied, 3);
+  EXPECT_EQ(DosRead(file.get(), 4, buffer), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  EXPECT_EQ(env_.TenthsWaited(), 3);
+  // Other errors are not tried again; 200 refusals give up.
+  env_.FailNth(FaultOp::kRead, 1, kDosReadFault);
+  EXPECT_EQ(DosRead(file.get(), 4, buffer), 0u);
+  EXPECT_EQ(LastDosError(), kDosReadFault);
+  env_.FailAlways(FaultOp::kRead, kDosAccessDenied);
+  EXPECT_EQ(DosRead(file.get(), 4, buffer), 0u);
+  EXPECT_EQ(env_.Calls(FaultOp::kRead), 3 + 1 + 1 + kDosRetries);
+}
+
+TEST_F(DosCallsTest, ASeekThatNeverWorksEndsTheProgram) {
+  DosHandle file(DosOpen(dir_.File("DATA"), kOpenReadOnly));
+  env_.FailAlways(FaultOp::kSeek, kDosGeneralFailure);
+  testing::internal::CaptureStdout();
+  try {
+    DosSeek(file.get(), 512);
+    ADD_FAILURE() << "DosSeek returned";
+  } catch (const ShelverQuit& quit) {
+    EXPECT_EQ(quit.exit_code, 1);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "database file cannot be accessed.\n");
+  EXPECT_EQ(env_.Calls(FaultOp::kSeek), kDosRetries);
+}
+
+TEST_F(DosCallsTest, ScratchFilesAreNewAndPrivate) {
+  const FileHandle made = DosCreate(dir_.File("SEG00000"));
+  ASSERT_NE(made, kNoHandle);
+  EXPECT_TRUE(CurrentEnv()->OnlyOwnerMayRead(made));
+  EXPECT_EQ(DosClose(made), 1);
+  EXPECT_EQ(DosCreate(dir_.File("SEG00000")), kNoHandle);  // never over an existing file
+  EXPECT_EQ(DosCreate(dir_.File("DATA")), kNoHandle);
+  // A link planted under the name is not followed.
+  ASSERT_EQ(::symlink(dir_.File("TARGET").c_str(), dir_.File("SEG00001").c_str()), 0);
+  EXPECT_EQ(DosCreate(dir_.File("SEG00001")), kNoHandle);
+  EXPECT_FALSE(CurrentEnv()->FileExists(dir_.File("TARGET")));
+  EXPECT_EQ(DosDelete(dir_.File("SEG00000")), 1);
+  EXPECT_EQ(DosClose(kNoHandle), 1);
+}
+
+TEST(QuitProgramTest, TheProcessKeepsTheCodesLowByte) {
+  EXPECT_EQ(ProcessExitCode(-1), 255);
+  EXPECT_EQ(ProcessExitCode(-2), 254);
+  EXPECT_EQ(ProcessExitCode(2), 2);
+}
+
+}  // namespace
+}  // namespace po::archiver
