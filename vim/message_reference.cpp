@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/base/byte_order.h"
+#include "vim/engine_wrappers.h"
 
 namespace po::vim {
 namespace {
@@ -68,9 +69,9 @@ MessageByReference OpenMessageFromRecord(Session* session, const MessageSource& 
 VimStatus FolderIdByName(Session* session, const char* title, std::uint32_t* id, bool create) {
   OwnedObject folders = Open(session, nullptr, object_type::kFolders);
   if (folders == nullptr) return status::kOutOfMemory;
-  if (FindEntry(folders.get(), kTitle, title, find_mode::kExact) == 0) {
+  if (FindEntryTranslated(folders.get(), kTitle, title, find_mode::kExact) == 0) {
     if (!create) return status::kBadArgument;
-    if (AddNamedEntry(folders.get(), title) != err::kOk) return status::kFailure;
+    if (AddNamedEntryTranslated(folders.get(), title) != err::kOk) return status::kFailure;
   }
   if (GetAttribute(folders.get(), kRecordIdAttribute, id, sizeof *id) != err::kOk) return status::kFailure;
   return status::kSuccess;

@@ -45,7 +45,8 @@ VimStatus OpenMessageByReference(Session* session, std::uint32_t folder_id, std:
 // source of another kind or one that cannot be opened.
 MessageByReference OpenMessageFromRecord(Session* session, const MessageSource& source);
 
-// The record id of the folder titled exactly `title`: 5 when there is none,
+// The record id of the folder titled exactly `title` (in the application's
+// character set; ASCII case does not count): 5 when there is none,
 // or with `create` a new folder of that title (1 when it cannot be made);
 // 1 when the id cannot be read.
 VimStatus FolderIdByName(Session* session, const char* title, std::uint32_t* id, bool create);

@@ -57,7 +57,7 @@ void VimStream::UseMemory(const VimBufferDesc& desc) {
 }
 
 bool VimStream::SeekFile(std::uint32_t offset) {
-  if (SeekPlainFile(file_, static_cast<std::int32_t>(offset), 0) == offset && offset <= 0x7FFFFFFFu) return true;
+  if (offset <= 0x7FFFFFFFu && SeekPlainFile(file_, static_cast<std::int32_t>(offset), 0) == offset) return true;
   Fail(status::kFailure);
   return false;
 }
