@@ -9,9 +9,8 @@ namespace {
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads a field of one or two digits at *p that `ends` the field: a
-// one-digit field is followed directly by the end character, a two-digit
-// field needs both digits. Advances *p past the digits.
+// Reads a field of one or two digits at *p (two characters count as a
+// two-digit field only when both are digits) and advances *p past it.
 bool ReadField(const char** p, int* value) {
   const char* s = *p;
   if (!IsDigit(s[0])) return false;
@@ -25,6 +24,7 @@ bool ReadField(const char** p, int* value) {
   return true;
 }
 
+// A field followed directly by its separator, which is passed over.
 bool ReadFieldThen(const char** p, int* value, bool (*is_separator)(char)) {
   if (!ReadField(p, value)) return false;
   if (!is_separator(**p)) return false;

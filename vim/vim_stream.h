@@ -71,8 +71,7 @@ class VimStream {
   std::uint32_t remaining_ = 0;
 
  private:
-  // Room for a block and the two bytes a line source looks beyond it.
-  std::array<std::uint8_t, kFileBlock + 2> buffer_{};
+  std::array<std::uint8_t, kFileBlock> buffer_{};
   File* file_ = nullptr;
   bool file_mode_ = false;
   VimStatus status_ = 0;

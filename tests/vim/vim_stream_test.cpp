@@ -207,6 +207,17 @@ TEST_F(StreamTest, AFileThatCannotBeUsedGivesAStatus) {
 
   desc.file_name = nullptr;
   EXPECT_EQ(BlockSource(nullptr, desc).status(), MakeVimStatus(status::kBadArgument));
+
+  // 78 characters are still a name (where the temporary directory leaves
+  // room for one).
+  if (dir_.path().size() > 70) return;
+  std::string leaf(78 - dir_.path().size() - 1, 'k');
+  dir_.WriteFile(leaf, "abc");
+  std::string longest = dir_.File(leaf);
+  ASSERT_EQ(longest.size(), 78u);
+  desc.file_name = longest.c_str();
+  EXPECT_EQ(BlockSource(nullptr, desc).status(), 0u);
+  EXPECT_EQ(FileLength(nullptr, longest.c_str()), 3u);
 }
 
 // Refuses every open that asks to write, as DOS does for a read-only file
