@@ -62,6 +62,16 @@ class Env {
     *out = kNoHandle;
     return kDosAccessDenied;
   }
+  // Creates a file that only this user may read or write (mode 0600) when
+  // no file or symbolic link of that name exists (in any letter case):
+  // nothing that is there is followed, truncated or taken
+  // (kDosFileExists). For scratch files in a directory others may share.
+  // An Env that cannot tell refuses every such create.
+  virtual DosError CreatePrivateNew(const std::string& name, FileHandle* out) {
+    (void)name;
+    *out = kNoHandle;
+    return kDosAccessDenied;
+  }
   virtual DosError Close(FileHandle h) = 0;
   // Reads up to n bytes at the current position; *got may be short at the
   // end of the file. A range that another open file description holds locked

@@ -43,6 +43,7 @@ class FaultEnv final : public Env {
   // Both counted and failed as a create.
   DosError CreateNew(const std::string& name, FileHandle* out) override;
   DosError CreateOwnFile(const std::string& name, FileHandle* out) override;
+  DosError CreatePrivateNew(const std::string& name, FileHandle* out) override;
   DosError Close(FileHandle h) override { return base_->Close(h); }
   DosError Read(FileHandle h, void* buf, std::uint32_t n, std::uint32_t* got) override;
   DosError Write(FileHandle h, const void* buf, std::uint32_t n, std::uint32_t* put) override;

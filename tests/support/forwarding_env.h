@@ -17,6 +17,9 @@ class ForwardingEnv : public Env {
   }
   DosError Create(const std::string& name, FileHandle* out) override { return base_->Create(name, out); }
   DosError CreateNew(const std::string& name, FileHandle* out) override { return base_->CreateNew(name, out); }
+  DosError CreatePrivateNew(const std::string& name, FileHandle* out) override {
+    return base_->CreatePrivateNew(name, out);
+  }
   DosError Close(FileHandle h) override { return base_->Close(h); }
   DosError Read(FileHandle h, void* buf, std::uint32_t n, std::uint32_t* got) override {
     return base_->Read(h, buf, n, got);
