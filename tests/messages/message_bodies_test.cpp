@@ -11,18 +11,13 @@
 #include "engine/files/column_scramble.h"
 #include "messages/items/item.h"
 #include "messages/record/head_buf.h"
+#include "tests/messages/compose_fixture.h"
 #include "tests/messages/message_office.h"
 #include "tests/support/message_poster.h"
 #include "tests/support/record_message.h"
 
 namespace po::test {
 namespace {
-
-std::string Pattern(std::size_t n, unsigned seed) {
-  std::string bytes(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 251) & 0xFF);
-  return bytes;
-}
 
 // A unit as the column transposition writes it.
 std::string Scrambled(const std::uint8_t* bytes, std::size_t n) {
