@@ -277,7 +277,10 @@ std::vector<HeldMessage> FolderMessages(Session* session, const std::string& fol
     links.emplace_back(id, link);
     return true;
   });
-  for (const auto& [id, link] : links) held.push_back(Held(session, id, link.flags, link.slot, link.sequence));
+  for (const auto& [id, link] : links) {
+    held.push_back(Held(session, id, link.flags, link.slot, link.sequence));
+    held.back().container = container;
+  }
   return held;
 }
 
@@ -293,7 +296,10 @@ std::vector<HeldMessage> BoardMessages(Session* session, const std::string& boar
     const std::optional<BoardEntry> entry = ReadBoardEntry(*file, record, number);
     if (entry && entry->slot != 0) entries.emplace_back(number, *entry);
   }
-  for (const auto& [number, entry] : entries) held.push_back(Held(session, number, 0, entry.slot, entry.sequence));
+  for (const auto& [number, entry] : entries) {
+    held.push_back(Held(session, number, 0, entry.slot, entry.sequence));
+    held.back().container = record;
+  }
   return held;
 }
 

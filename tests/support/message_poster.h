@@ -78,6 +78,7 @@ struct HeldMessage {
   std::string subject;
   std::string author;
   std::int16_t references = 0;
+  std::uint32_t container = 0;  // the titled record of the folder, inbox or board
 };
 
 // What a stored message holds, read back through the engine's lists: each
