@@ -34,7 +34,8 @@ Item::Item(Session* session) : HeadIter(session) {
 }
 
 std::uint32_t Item::Count() {
-  if (!record_ || (record_->IsStored() && record_->Load() == 0)) {
+  // A record whose fields cannot be loaded has no items to show.
+  if (!record_ || record_->LoadedLength() == 0) {
     head_link_ = 0;
     return 0;
   }

@@ -32,7 +32,7 @@ class Item : public HeadIter {
 
   std::int32_t Reserved(std::uint32_t) override { return 0; }
   // The header's item count; 0 without a record or when a stored one
-  // cannot be loaded.
+  // cannot be loaded (header or fields).
   std::uint32_t Count() override;
   std::uint32_t MaxCount() override { return kMaxItems; }
   // A new last item titled `name` (at most 60 characters kept); with a

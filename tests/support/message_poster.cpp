@@ -179,7 +179,7 @@ std::vector<std::string> ItemTitles(Session* session, EngineObject& message) {
 MessageContent ReadMessageContent(Session* session, std::uint32_t slot, std::uint32_t sequence) {
   MessageContent content;
   RecordMessage message(session, slot, sequence);
-  if (message.record()->Load() == 0) {
+  if (message.record()->Load() == 0 || message.record()->LoadedLength() == 0) {
     content.error = err::kMessageUnreadable;
     return content;
   }
