@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <regex>
 
 #include "engine/base/byte_order.h"
 #include "engine/files/crypt.h"
@@ -43,14 +42,14 @@ TEST_F(StreamsTest, NewStreamsMakeEntriesInTheirLayoutWithConsecutiveNumbers) {
 
   const std::vector<std::string> files = ScratchFiles();
   ASSERT_EQ(files.size(), 2u);
-  const std::regex form("[0-9A-F]{8}\\.S0([12])");
-  std::smatch first_name;
-  std::smatch second_name;
-  ASSERT_TRUE(std::regex_match(files[0], first_name, form)) << files[0];
-  ASSERT_TRUE(std::regex_match(files[1], second_name, form)) << files[1];
+  // Eight upper-case hexadecimal digits, ".S" and the stream number.
+  auto stream_number_of = [](const std::string& name) {
+    const bool hex = name.size() == 12 && name.find_first_not_of("0123456789ABCDEF") == 8;
+    return hex && name.compare(8, 2, ".S") == 0 ? name.substr(10) : "<" + name + ">";
+  };
+  EXPECT_EQ(stream_number_of(files[0]), "01");
+  EXPECT_EQ(stream_number_of(files[1]), "02");
   EXPECT_EQ(files[0].substr(0, 8), files[1].substr(0, 8)) << "one record, one number";
-  EXPECT_EQ(first_name[1], "1");
-  EXPECT_EQ(second_name[1], "2");
   struct stat st {};
   ASSERT_EQ(stat(scratch_.File(files[0]).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
