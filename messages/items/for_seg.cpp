@@ -89,9 +89,9 @@ void ForSeg::OpenStream(std::uint32_t offset) {
 
 void* ForSeg::GetAttribute(AttributeCode code, void* buffer, std::size_t size) {
   if (code == kFlagWord) {
-    const std::uint8_t* field = CurrentEntryField();
+    std::uint8_t* field = CurrentEntryField();
     if (field == nullptr) return nullptr;
-    return AnswerWord(buffer, size, StreamEntry(const_cast<std::uint8_t*>(field)).sub_stream());
+    return AnswerWord(buffer, size, StreamEntry(field).sub_stream());
   }
   return Seg::GetAttribute(code, buffer, size);
 }
@@ -174,9 +174,9 @@ std::uint32_t ForSeg::WriteSourceRecord(HeadBuf& source, Crypt& target) {
 }
 
 std::uint32_t ForSeg::CopyStreamTo(Crypt& target, bool scrambled) {
-  const std::uint8_t* field = CurrentEntryField();
+  std::uint8_t* field = CurrentEntryField();
   if (field == nullptr) return 0;
-  if (StreamEntry(const_cast<std::uint8_t*>(field)).position() != 0) return Seg::CopyStreamTo(target, scrambled);
+  if (StreamEntry(field).position() != 0) return Seg::CopyStreamTo(target, scrambled);
   // The source record itself. One that is already an embedded record (a
   // message attached to another) is written as it is.
   const std::shared_ptr<HeadBuf> source = record_->source_record();

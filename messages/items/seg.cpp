@@ -191,6 +191,16 @@ void Seg::SetCurrentLength(std::uint32_t length) {
   if (std::uint8_t* field = CurrentEntryField()) StreamEntry(field).set_length(length);
 }
 
+std::uint8_t Seg::GetScrambledByte(ScrambleBuffer& buffer) {
+  if (CurrentField() == 0 || stream_ == nullptr || position_ >= length_) return 0;
+  const std::uint32_t refill = std::min<std::uint32_t>(static_cast<std::uint32_t>(buffer.bytes.size()), length_ - position_);
+  if (buffer.next >= buffer.fill && !stream_->Seek(static_cast<std::int32_t>(base_ + position_))) return 0;
+  std::uint8_t byte = 0;
+  if (!stream_->GetScrambledByte(buffer, &byte, refill)) return 0;
+  ++position_;
+  return byte;
+}
+
 std::int16_t Seg::SeekStream(std::uint32_t offset, int origin) {
   if (CurrentField() == 0 || stream_ == nullptr || offset >= length_) return err::kFailure;
   std::uint64_t target = offset;
@@ -268,7 +278,6 @@ std::int16_t Seg::Add(EngineObject* source, std::uint32_t value, const String*) 
   if (!record_ || record_->IsStored() || record_->LoadedLength() == 0) return err::kFailure;
   auto* from = dynamic_cast<Seg*>(source);
   if (source != nullptr && (from == nullptr || from->CurrentEntryField() == nullptr)) return err::kFailure;
-  adding_ = true;
   std::uint32_t offset = 0;
   // Without a source the entry of the sub-stream is emptied and reused;
   // every stream copied from a source gets an entry of its own, so that an
@@ -279,7 +288,6 @@ std::int16_t Seg::Add(EngineObject* source, std::uint32_t value, const String*) 
   } else if (from == nullptr) {
     StreamEntry(record_->MutableFieldData(offset) - 2).set_length(0);
   }
-  adding_ = false;
   if (offset == 0) return err::kFailure;
   StreamEntry entry(record_->MutableFieldData(offset) - 2);
   if (from == nullptr) {

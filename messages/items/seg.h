@@ -24,6 +24,7 @@ namespace po {
 class Crypt;
 class MsgPT;
 class StreamEntry;
+struct ScrambleBuffer;
 
 inline constexpr std::uint32_t kStreamSelector = 0x10000040;
 
@@ -41,8 +42,14 @@ class Seg : public HeadIter {
   std::int32_t Reserved(std::uint32_t) override { return 0; }
   void Reset() override;
   std::uint32_t MaxCount() override { return 0; }
-  // Makes an entry current for writing: see seg.cpp. 0, -1, or 1 when the
-  // entry was made but its scratch file could not be created.
+  // Makes an entry current for writing, in a message not yet stored.
+  // Without a source: the bound item's entry of sub-stream `value` (its
+  // low word), emptied, or a new one, with a new empty scratch file. With
+  // a source list: a new entry with the words and length of the source's
+  // current entry, sharing a stored message's stream (the record then
+  // holds a reference to that message) or copying it into a scratch file.
+  // A list bound to no item makes no entry. 0, -1, or 1 when the entry was
+  // made but its scratch file could not be created.
   std::int16_t Add(EngineObject* source, std::uint32_t value, const String* name) override;
   // Deletes the current entry and its scratch file. 0 or -1.
   std::int16_t Delete() override;
@@ -65,6 +72,14 @@ class Seg : public HeadIter {
   // Lets go of the open stream; the next use opens the entry afresh, from
   // wherever its data lies by then (the record's body once it is stored).
   std::int16_t FlushStream();
+  // The same with the transposition, as the stored item readers and
+  // writers use them.
+  std::uint32_t ReadScrambled(std::uint32_t n, void* buffer) { return ReadStream(n, buffer, true); }
+  std::uint32_t WriteScrambled(std::uint32_t n, const void* buffer) { return WriteStream(n, buffer, true); }
+  // The next byte of a stream written in 512-byte units, through the
+  // caller's buffer, which is refilled with one unit (never more than the
+  // stream has left) when it runs out; 0 at the end or on an error.
+  std::uint8_t GetScrambledByte(ScrambleBuffer& buffer);
   // Copies the whole current stream to `target` at its position in
   // 4,096-byte chunks; the bytes copied (callers compare with the length).
   virtual std::uint32_t CopyStreamTo(Crypt& target, bool scrambled);
@@ -104,7 +119,6 @@ class Seg : public HeadIter {
   std::uint32_t base_ = 0;
   std::uint32_t position_ = 0;
   std::uint32_t length_ = 0;
-  bool adding_ = false;
   EngineError stream_error_ = 0;
 
  private:

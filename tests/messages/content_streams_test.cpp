@@ -148,6 +148,23 @@ TEST_P(StreamBytesTest, ComposedAndStoredStreamsReadSeekAndCopyAlike) {
   EXPECT_EQ(As<Seg>(stored_streams).WriteStream(3, "new", false), 0u) << "a stored stream is never written";
 }
 
+TEST_P(StreamBytesTest, AStoredStreamReadsByteByByteInItsUnits) {
+  const std::string bytes = Pattern(700, 8);  // a unit of 512 and one of 188
+  Object items = Open(message_.get(), object_type::kItems);
+  Object item = AddItem(items, "Bytes");
+  Seg& streams = As<Seg>(item);
+  ASSERT_EQ(streams.Add(nullptr, 0, nullptr), err::kOk);
+  ASSERT_TRUE(WriteUnits(streams, bytes));
+  ASSERT_EQ(Store().error, err::kOk);
+  streams.FlushStream();
+  ScrambleBuffer buffer;
+  std::string back;
+  for (std::size_t i = 0; i < bytes.size(); ++i) back.push_back(static_cast<char>(streams.GetScrambledByte(buffer)));
+  EXPECT_TRUE(back == bytes);
+  EXPECT_EQ(streams.stream_position(), 700u);
+  EXPECT_EQ(streams.GetScrambledByte(buffer), 0u) << "at the end";
+}
+
 TEST_P(StreamBytesTest, AnEmptyStreamHasNoPlaceToSeek) {
   Object items = Open(message_.get(), object_type::kItems);
   Object item = AddItem(items, "Empty");
