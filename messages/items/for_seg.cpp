@@ -100,6 +100,7 @@ std::int16_t ForSeg::Add(EngineObject* source, std::uint32_t, const String*) {
   if (!record_ || record_->IsStored() || record_->LoadedLength() == 0) return err::kFailure;
   auto* from = dynamic_cast<ForSeg*>(source);
   if (source != nullptr && (from == nullptr || from->CurrentEntryField() == nullptr)) return err::kFailure;
+  if (Count() >= kMaxAttached) return err::kFull;
   std::uint32_t words[4] = {};  // item type, class word, flag word, length
   std::uint32_t place = 0;
   if (from != nullptr) {

@@ -18,7 +18,7 @@
 namespace po {
 
 inline constexpr std::uint32_t kAttachedSelector = 0x80000;
-// At most this many attached messages per message (callers check).
+// At most this many attached messages per message.
 inline constexpr std::uint32_t kMaxAttached = 32;
 
 class ForSeg : public Seg {
@@ -32,7 +32,7 @@ class ForSeg : public Seg {
   void* GetAttribute(AttributeCode code, void* buffer, std::size_t size) override;
   // A new entry behind the last content-stream or attached entry: zero, or
   // with a source list the words, length and position of its current
-  // entry. 0 or -1.
+  // entry. 0, -1, or -2 when the message carries 32 already.
   std::int16_t Add(EngineObject* source, std::uint32_t value, const String* name) override;
   std::int16_t Delete() override;
   std::uint32_t MaxCount() override { return kMaxAttached; }

@@ -35,5 +35,13 @@ TEST_F(MessageObjectsTest, AnAttachedEntrysFlagWordIsAnAttribute) {
   EXPECT_EQ(CountEntries(attached.get()), 0u);
 }
 
+TEST_F(MessageObjectsTest, AMessageCarriesAtMostThirtyTwoAttachedMessages) {
+  Object attached = Open(message_.get(), object_type::kAttachedMessages);
+  EXPECT_EQ(GetMaxCount(attached.get()), 32u);
+  for (int n = 0; n < 32; ++n) ASSERT_EQ(As<ForSeg>(attached).Add(nullptr, 0, nullptr), err::kOk) << n;
+  EXPECT_EQ(As<ForSeg>(attached).Add(nullptr, 0, nullptr), err::kFull);
+  EXPECT_EQ(CountEntries(attached.get()), 32u);
+}
+
 }  // namespace
 }  // namespace po::test
