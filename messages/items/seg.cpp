@@ -258,6 +258,10 @@ std::uint32_t Seg::MakeEntry() {
   if (bound_item_ == 0 || bound_item_ > 0xFFFF) return 0;
   MsgRecordHeader h = record_->header();
   const std::uint32_t at = kFirstField + kEntryFieldSize * h.entry_count;
+  // The new entry goes behind the counted ones: they must be there, and the
+  // place must be where a field begins.
+  if (h.entry_count != 0 && record_->EntryAt(h.entry_count - 1u) == nullptr) return 0;
+  if (at != record_->LoadedLength() && !record_->IsField(at)) return 0;
   if (!record_->InsertField(at, FieldCodeOfType(field_type::kStreamEntry), kEntryDataLength)) return 0;
   h = record_->header();
   ++h.entry_count;

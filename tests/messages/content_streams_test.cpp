@@ -63,6 +63,17 @@ TEST_F(StreamsTest, AStreamListOverAWholeMessageAddsNothing) {
   EXPECT_TRUE(ScratchFiles().empty());
 }
 
+TEST_F(StreamsTest, AnEntryCountThatTheRecordDoesNotHoldMakesNoEntry) {
+  Object items = Open(message_.get(), object_type::kItems);
+  Object item = AddItem(items, "Miscounted");
+  MsgRecordHeader h = record().header();
+  h.entry_count = 3;  // but no entry at all
+  record().set_header(h);
+  const std::uint32_t loaded = record().LoadedLength();
+  EXPECT_EQ(As<Seg>(item).Add(nullptr, 0, nullptr), err::kFailure);
+  EXPECT_EQ(record().LoadedLength(), loaded) << "nothing inserted in the middle of another field";
+}
+
 TEST_F(StreamsTest, AListBoundToAnItemShowsOnlyItsStreams) {
   Object items = Open(message_.get(), object_type::kItems);
   Object first = AddItem(items, "One");
