@@ -29,7 +29,7 @@ FileHandle DosOpen(const std::string& path, std::uint16_t mode) {
 
 FileHandle DosCreate(const std::string& path) {
   FileHandle handle = kNoHandle;
-  return Succeeded(CurrentEnv()->CreatePrivate(path, &handle)) ? handle : kNoHandle;
+  return Succeeded(CurrentEnv()->CreatePrivateNew(path, &handle)) ? handle : kNoHandle;
 }
 
 int DosClose(FileHandle handle) {

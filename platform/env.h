@@ -70,11 +70,12 @@ class Env {
     *out = kNoHandle;
     return kDosAccessDenied;
   }
-  // Creates a new file for reading and writing that only this user may
-  // read: never over an existing name, never through a symbolic link, mode
-  // 0600. For scratch files in shared directories. An Env that cannot do
-  // this refuses.
-  virtual DosError CreatePrivate(const std::string& name, FileHandle* out) {
+  // Creates a file that only this user may read or write (mode 0600) when
+  // no file or symbolic link of that name exists (in any letter case):
+  // nothing that is there is followed, truncated or taken
+  // (kDosFileExists). For scratch files in a directory others may share.
+  // An Env that cannot tell refuses every such create.
+  virtual DosError CreatePrivateNew(const std::string& name, FileHandle* out) {
     (void)name;
     *out = kNoHandle;
     return kDosAccessDenied;

@@ -58,6 +58,11 @@ DosError FaultEnv::CreateOwnFile(const std::string& name, FileHandle* out) {
   return base_->CreateOwnFile(name, out);
 }
 
+DosError FaultEnv::CreatePrivateNew(const std::string& name, FileHandle* out) {
+  if (DosError e = Inject(FaultOp::kCreate)) { *out = kNoHandle; return e; }
+  return base_->CreatePrivateNew(name, out);
+}
+
 DosError FaultEnv::Read(FileHandle h, void* buf, std::uint32_t n, std::uint32_t* got) {
   *got = 0;
   if (DosError e = Inject(FaultOp::kRead)) return e;

@@ -43,7 +43,7 @@ class FaultEnv final : public Env {
   // Both counted and failed as a create.
   DosError CreateNew(const std::string& name, FileHandle* out) override;
   DosError CreateOwnFile(const std::string& name, FileHandle* out) override;
-  DosError CreatePrivate(const std::string& name, FileHandle* out) override { return base_->CreatePrivate(name, out); }
+  DosError CreatePrivateNew(const std::string& name, FileHandle* out) override;
   DosError MakePrivateDirectory(const std::string& parent, const std::string& prefix, std::string* leaf) override {
     return base_->MakePrivateDirectory(parent, prefix, leaf);
   }

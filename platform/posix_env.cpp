@@ -76,6 +76,16 @@ class PosixEnvImpl final : public Env {
     return kDosOk;
   }
 
+  DosError CreatePrivateNew(const std::string& name, FileHandle* out) override {
+    *out = kNoHandle;
+    auto path = HostPath(name);
+    if (!path) return kDosPathNotFound;
+    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return MissingError(*path, errno);
+    *out = Keep(fd);
+    return kDosOk;
+  }
+
   DosError CreateOwnFile(const std::string& name, FileHandle* out) override {
     *out = kNoHandle;
     auto path = HostPath(name);
@@ -90,16 +100,6 @@ class PosixEnvImpl final : public Env {
       ::close(fd);
       return kDosAccessDenied;
     }
-    *out = Keep(fd);
-    return kDosOk;
-  }
-
-  DosError CreatePrivate(const std::string& name, FileHandle* out) override {
-    *out = kNoHandle;
-    auto path = HostPath(name);
-    if (!path) return kDosPathNotFound;
-    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return MissingError(*path, errno);
     *out = Keep(fd);
     return kDosOk;
   }

@@ -99,6 +99,10 @@ bool File::CreateNew() {
   return TakeCreated([this](FileHandle* h) { return CurrentEnv()->CreateNew(name_, h); });
 }
 
+bool File::CreatePrivateNew() {
+  return TakeCreated([this](FileHandle* h) { return CurrentEnv()->CreatePrivateNew(name_, h); });
+}
+
 bool File::TakeCreated(const std::function<DosError(FileHandle*)>& create) {
   if (!name_usable_) return false;
   FileHandle h = kNoHandle;

@@ -58,6 +58,9 @@ class File : public Root {
   // Creates the file only when no file of its name exists: an existing
   // one is never touched, and the create fails with DOS error 80 kept.
   bool CreateNew();
+  // The same for a scratch file of this user alone (Env::CreatePrivateNew:
+  // mode 0600, never through a symbolic link).
+  bool CreatePrivateNew();
   // Fatal -19 when the seek keeps failing.
   bool Seek(std::int32_t offset, SeekOrigin origin = SeekOrigin::kStart);
   std::uint32_t Tell();

@@ -7,6 +7,7 @@
 #include "engine/lists/bboard.h"
 #include "engine/directory/directory.h"
 #include "engine/flat/flat_api.h"
+#include "engine/flat/message_objects.h"
 #include "engine/lists/inbox.h"
 #include "engine/base/not_available.h"
 #include "engine/lists/participant.h"
@@ -22,11 +23,8 @@ const char* UnbuiltTypeName(ObjectType type) {
   switch (type) {
     case object_type::kRecipients: return "the recipient address list";
     case object_type::kMessages: return "the messages";
-    case object_type::kItems: return "the items";
-    case object_type::kContentStreams: return "the content streams";
     case object_type::kForward: return "the forward object";
     case object_type::kReply: return "the reply object";
-    case object_type::kAttachedMessages: return "the attached messages";
     case object_type::kAuthor: return "the author address list";
     case object_type::kArchive: return "the archive file";
     case object_type::kAddressList: return "the address list";
@@ -55,6 +53,9 @@ EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type
     case object_type::kPrivateLists: return new (std::nothrow) Roster(session);
     case object_type::kPublicLists: return new (std::nothrow) PubRoster(session);
     case object_type::kParticipants: return OpenParticipants(parent);
+    case object_type::kItems:
+    case object_type::kContentStreams:
+    case object_type::kAttachedMessages: return OpenMessageObject(session, parent, type);
     default: break;
   }
   const char* name = UnbuiltTypeName(type);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "engine/base/attribute_buffer.h"
 #include "engine/base/byte_order.h"
@@ -71,6 +72,11 @@ void HeadBuf::InitNew() {
   HeadStrm::InitNew();
   loaded_extent_ = loaded_length_ = capacity_ >= kFirstField ? kFirstField : 0;
   address_mark_ = 0;
+}
+
+TempStreamFiles* HeadBuf::StreamFiles() {
+  if (!stream_files_) stream_files_.reset(new (std::nothrow) TempStreamFiles(session_));
+  return stream_files_.get();
 }
 
 std::uint32_t HeadBuf::LoadedLength() {

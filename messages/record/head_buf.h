@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "messages/record/head_strm.h"
+#include "messages/record/temp_stream_files.h"
 
 namespace po {
 
@@ -123,9 +124,13 @@ class HeadBuf : public HeadStrm {
   // the leading part, each entry's data and the trailing part are written
   // as units at its start, and the write is flushed padded to a whole
   // 512-byte block. The buffer is then bound to the stored record.
+  // Without `bodies` the entries' data comes from the record's content
+  // streams and attached messages (StreamBodies; the record must then be
+  // held by a shared_ptr). Once stored, the streams' scratch files go.
   // -1 for a record without author field, with a type-31 author that has
-  // no route field behind it, with entries but no data source, or that
+  // no route field behind it, whose entries' data cannot be had, or that
   // cannot be written (its space is given back); -3 when there is no room.
+  // A refused store leaves header and entries as they were.
   StoredRecord Store(std::int16_t reference_count, EntryDataSource* bodies = nullptr);
 
   // The field at `offset` of the loaded part: true when a whole field
@@ -146,6 +151,17 @@ class HeadBuf : public HeadStrm {
   const std::uint8_t* bytes() const { return buffer_.get(); }
   std::uint32_t loaded_extent() const { return loaded_extent_; }
   std::uint32_t address_mark() const { return address_mark_; }
+  // The scratch files of the streams of a record being composed, made on
+  // first use; null when they cannot be made.
+  TempStreamFiles* StreamFiles();
+  // The stored message this record was made from and carries as an
+  // attached message (a forward's source), or null. Holding it keeps the
+  // buffer in memory; the stored reference that keeps the record alive is
+  // taken and given back by whoever sets it (HeadStrm::AdjustRefCount),
+  // since releasing a buffer writes nothing.
+  const std::shared_ptr<HeadBuf>& source_record() const { return source_record_; }
+  void set_source_record(std::shared_ptr<HeadBuf> source) { source_record_ = std::move(source); }
+
   // The reader for hiding blind recipients; by default the session's
   // logged-in entry.
   void set_reader(std::optional<RecordReader> reader) { reader_ = std::move(reader); }
@@ -173,6 +189,8 @@ class HeadBuf : public HeadStrm {
   std::uint32_t loaded_length_ = 0;
   std::uint32_t address_mark_ = 0;
   std::optional<RecordReader> reader_;
+  std::unique_ptr<TempStreamFiles> stream_files_;
+  std::shared_ptr<HeadBuf> source_record_;
 };
 
 }  // namespace po

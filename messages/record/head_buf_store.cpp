@@ -1,15 +1,17 @@
 // Storing a new record in the message database.
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "engine/base/byte_order.h"
-#include "engine/base/not_available.h"
 #include "engine/files/msg_pt.h"
 #include "engine/files/user_pt.h"
 #include "engine/session/session.h"
 #include "engine/storage/message_space.h"
 #include "engine/storage/page_table_store.h"
 #include "messages/record/field_code.h"
+#include "messages/items/stream_bodies.h"
 #include "messages/record/head_buf.h"
 
 namespace po {
@@ -39,22 +41,36 @@ StoredRecord HeadBuf::Store(std::int16_t reference_count, EntryDataSource* bodie
     return Refused(err::kFailure);
   }
 
-  // Lay the entries' data out behind the leading part.
+  // The entries' data is read from where the composed streams lie now,
+  // so the source of it is made before the layout changes the positions.
+  std::unique_ptr<StreamBodies> own_bodies;
+  if (bodies == nullptr) {
+    std::shared_ptr<HeadBuf> self = std::dynamic_pointer_cast<HeadBuf>(weak_from_this().lock());
+    if (self) own_bodies = std::make_unique<StreamBodies>(self);
+    bodies = own_bodies.get();
+  }
+
+  // Lay the entries' data out behind the leading part; a store that fails
+  // gives every entry its former position back.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> former;
+  const MsgRecordHeader composed_header = header();
+  auto refuse = [&](EngineError error) {
+    for (const auto& [at, position] : former) StoreLe32(buffer_.get() + at + kEntryDataAt, position);
+    set_header(composed_header);
+    return Refused(error);
+  };
   std::uint64_t body_end = author;
-  std::uint32_t entries = 0;
   for (std::uint32_t at = MsgRecordHeader::kSize; at < author; at = NextField(at)) {
     const std::uint8_t type = FieldType(at);
     if (type != field_type::kStreamEntry && type != field_type::kAttachedEntry) continue;
-    if (FieldLength(at) != 18) return Refused(err::kFailure);
+    if (FieldLength(at) != 18) return refuse(err::kFailure);
+    former.emplace_back(at, LoadLe32(buffer_.get() + at + kEntryDataAt));
     StoreLe32(buffer_.get() + at + kEntryDataAt, static_cast<std::uint32_t>(body_end));
     body_end += LoadLe32(buffer_.get() + at + kEntryLengthAt);
-    ++entries;
   }
-  if (entries != 0 && bodies == nullptr) {
-    return Refused(NotYetAvailable("storing the content streams of a message"));
-  }
+  if (!former.empty() && bodies == nullptr) return refuse(err::kFailure);
   const std::uint64_t total = body_end + (loaded_length_ - author);
-  if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return Refused(err::kFailure);
+  if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return refuse(err::kFailure);
 
   MsgRecordHeader h = header();
   h.header_part_length = static_cast<std::uint16_t>(author);
@@ -66,7 +82,7 @@ StoredRecord HeadBuf::Store(std::int16_t reference_count, EntryDataSource* bodie
 
   PageTableStore dirvault(*session_->post_office_table());
   const MessageSpace space = AllocateMessageSpace(static_cast<std::int64_t>(total), dirvault);
-  if (space.offset < 0) return Refused(err::kNoDiskSpace);
+  if (space.offset < 0) return refuse(err::kNoDiskSpace);
   h.sequence = static_cast<std::uint32_t>(space.sequence);
   set_header(h);
 
@@ -83,10 +99,15 @@ StoredRecord HeadBuf::Store(std::int16_t reference_count, EntryDataSource* bodie
   }
   written = written && WriteTrailing(true) == 0;
   if (!written) {
+    // Whatever is still held belongs in the space given back, not later
+    // in somebody else's.
+    file.FlushBuffer();
     FreeMessageSpace(space.slot, static_cast<std::int64_t>(total), dirvault);
-    return Refused(err::kFailure);
+    return refuse(err::kFailure);
   }
   BindStored(static_cast<std::uint32_t>(space.slot), h.sequence, space.offset);
+  // The streams now lie in the record's body: their scratch files go.
+  if (stream_files_) stream_files_->RemoveAll();
   return StoredRecord{err::kOk, static_cast<std::uint32_t>(space.slot), h.sequence, space.offset};
 }
 

@@ -172,6 +172,9 @@ EngineError HeadStrm::ChangeStoredCount(std::int16_t delta, std::uint32_t sequen
     stored = MsgRecordHeader::Decode(bytes);
     // A freed slot may hold another message by now: change only this one.
     if (!stored.IsSound(sequence)) return err::kMessageUnreadable;
+    // Only a stored message has a count of its own; an attached record's
+    // header is part of its carrier's body.
+    if (stored.kind != kStoredRecordKind) return err::kFailure;
     const std::int32_t count = std::int32_t{stored.reference_count} + delta;
     if (count < 0) return err::kFailure;
     if (count > std::numeric_limits<std::int16_t>::max()) return err::kFull;

@@ -35,5 +35,34 @@ TEST_F(SampleMessagesTest, TheSampleOfficeFillsInboxesAndBoards) {
   EXPECT_EQ(board[0].subject, "Stocktake on Friday");
 }
 
+TEST_F(SampleMessagesTest, SampleMessagesCarryItemsAndAttachedMessages) {
+  SamplePostOfficeSetup spec = DemoDirectory();
+  MessageSpec notes;
+  notes.subject = "Minutes";
+  notes.recipients = {{"Smith, Mary Ann", 8}};
+  notes.items = {{1, "Minutes", "Present: all.\r\nNext meeting on Monday.\r\n"}, {3, "BUDGET.WK1", "\x01\x02\x03"}};
+  MessageSpec forward;
+  forward.subject = "Fwd: Minutes";
+  forward.recipients = {{"Smith, Mary Ann", 8}};
+  forward.items = {{1, "Note", "See below.\r\n"}};
+  spec.messages = {{"Okafor, Chidi", notes}, {"Okafor, Chidi", forward, 0}};
+  ASSERT_EQ(BuildSamplePostOffice(dir_.path(), spec), "");
+
+  Session* session = CreateSession(dir_.path().c_str());
+  ASSERT_EQ(LoginSession(session, "Smith, Mary Ann", "tulip"), err::kOk);
+  const std::vector<HeldMessage> inbox = FolderMessages(session);
+  ASSERT_EQ(inbox.size(), 2u);
+  const MessageContent first = ReadMessageContent(session, inbox[0].slot, inbox[0].sequence);
+  const MessageContent second = ReadMessageContent(session, inbox[1].slot, inbox[1].sequence);
+  LogoutSession(session);
+  DeleteSession(session);
+  ASSERT_EQ(first.items.size(), 2u);
+  EXPECT_EQ(first.items[0].streams.back().bytes, "Present: all.\r\nNext meeting on Monday.\r\n");
+  EXPECT_EQ(first.items[1].streams.back().bytes, "\x01\x02\x03");
+  ASSERT_EQ(second.attached.size(), 1u);
+  EXPECT_EQ(second.attached[0].subject, "Minutes");
+  EXPECT_EQ(second.attached[0].item_titles, (std::vector<std::string>{"Minutes", "BUDGET.WK1"}));
+}
+
 }  // namespace
 }  // namespace po::test

@@ -17,7 +17,9 @@ class ForwardingEnv : public Env {
   }
   DosError Create(const std::string& name, FileHandle* out) override { return base_->Create(name, out); }
   DosError CreateNew(const std::string& name, FileHandle* out) override { return base_->CreateNew(name, out); }
-  DosError CreatePrivate(const std::string& name, FileHandle* out) override { return base_->CreatePrivate(name, out); }
+  DosError CreatePrivateNew(const std::string& name, FileHandle* out) override {
+    return base_->CreatePrivateNew(name, out);
+  }
   DosError MakePrivateDirectory(const std::string& parent, const std::string& prefix, std::string* leaf) override {
     return base_->MakePrivateDirectory(parent, prefix, leaf);
   }

@@ -1,5 +1,6 @@
 #include "tests/support/message_poster.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/flat/flat_api.h"
@@ -11,7 +12,12 @@
 #include "messages/lists/message_link.h"
 #include "messages/lists/par_list.h"
 #include "messages/record/field_code.h"
+#include "messages/items/for_seg.h"
+#include "messages/items/item.h"
+#include "messages/items/seg.h"
 #include "messages/record/head_buf.h"
+#include "messages/record/stream_entry.h"
+#include "tests/support/record_message.h"
 
 namespace po::test {
 namespace {
@@ -73,11 +79,134 @@ DBP FindTitled(TitledFile& file, DBP head, const std::string& title) {
   return 0;
 }
 
+constexpr std::uint32_t kUnit = 512;
+constexpr std::uint16_t kTextAttributes = 1;
+constexpr std::uint16_t kTextAttributeClass = 23;
+constexpr std::uint16_t kBodyClass = 1;
+
+// Makes the stream `sub_stream` of the list's item and writes `content`
+// into it in 512-byte units through the column transposition.
+EngineError WriteItemStream(Seg& streams, std::uint16_t sub_stream, std::uint16_t type, std::uint16_t class_word,
+                            const std::string& content) {
+  if (streams.Add(nullptr, sub_stream, nullptr) != err::kOk) return err::kFailure;
+  StreamEntry entry(streams.CurrentEntryField());
+  entry.set_item_type(type);
+  entry.set_class_word(class_word);
+  for (std::size_t at = 0; at < content.size(); at += kUnit) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(kUnit, content.size() - at));
+    if (streams.WriteStream(n, content.data() + at, true) != n) return err::kFailure;
+  }
+  return streams.FlushStream();
+}
+
+EngineError AddItems(Session* session, EngineObject& message, const std::vector<MessageItem>& items) {
+  Object list(OpenObject(session, &message, object_type::kItems));
+  if (!list) return err::kFailure;
+  for (const MessageItem& item : items) {
+    if (const EngineError added = AddNamedEntry(list.get(), item.title.c_str()); added != err::kOk) return added;
+    Object streams(OpenObject(session, list.get(), object_type::kContentStreams));
+    auto* seg = dynamic_cast<Seg*>(streams.get());
+    if (seg == nullptr) return err::kFailure;
+    if (item.type == item_type::kText &&
+        WriteItemStream(*seg, kTextAttributes, item_type::kText, kTextAttributeClass, "") != err::kOk) {
+      return err::kFailure;
+    }
+    if (WriteItemStream(*seg, 0, item.type, kBodyClass, item.content) != err::kOk) return err::kFailure;
+  }
+  return err::kOk;
+}
+
+// Carries `stored` inside the message as a forward carries its source: the
+// record holds it as its source record, with a stored reference that keeps
+// it alive until the carrier is stored (GiveBackSource).
+EngineError Attach(Session* session, EngineObject& message, HeadBuf& record, const StoredMessage& stored) {
+  auto source = std::make_shared<HeadBuf>(session, stored.slot, stored.sequence);
+  if (!source->LoadAll()) return err::kMessageUnreadable;
+  if (const EngineError raised = source->AdjustRefCount(1); raised != err::kOk) return raised;
+  record.set_source_record(source);
+  Object attached(OpenObject(session, &message, object_type::kAttachedMessages));
+  auto* list = dynamic_cast<ForSeg*>(attached.get());
+  if (list == nullptr || list->Add(nullptr, 0, nullptr) != err::kOk) return err::kFull;
+  StreamEntry(list->CurrentEntryField()).set_length(source->LoadedLength());
+  return err::kOk;
+}
+
+void GiveBackSource(HeadBuf& record) {
+  if (const std::shared_ptr<HeadBuf> source = record.source_record()) {
+    source->AdjustRefCount(-1);
+    record.set_source_record(nullptr);
+  }
+}
+
+std::string ReadAll(Seg& streams, std::uint32_t unit, bool scrambled) {
+  std::string bytes;
+  std::string chunk(unit, '\0');
+  while (const std::uint32_t got = streams.ReadStream(unit, chunk.data(), scrambled)) bytes.append(chunk, 0, got);
+  return bytes;
+}
+
+ReadItem ReadCurrentItem(Session* session, EngineObject& items) {
+  ReadItem item;
+  char title[128] = {};
+  if (GetAttribute(&items, kTitle, title, sizeof title) == err::kOk) item.title = title;
+  GetAttribute(&items, kAttrItemType, &item.type, sizeof item.type);
+  GetAttribute(&items, kAttrItemSize, &item.size, sizeof item.size);
+  Object streams(OpenObject(session, &items, object_type::kContentStreams));
+  auto* seg = dynamic_cast<Seg*>(streams.get());
+  for (std::uint32_t id = seg != nullptr ? FirstEntry(seg) : 0; id != 0; id = NextEntry(seg)) {
+    const StreamEntry entry(seg->CurrentEntryField());
+    ReadStream stream{entry.sub_stream(), entry.class_word(), ""};
+    // Raw text (sub-stream -1) is stored without the transposition.
+    stream.bytes = ReadAll(*seg, kUnit, entry.sub_stream() != 0xFFFF);
+    item.streams.push_back(stream);
+  }
+  return item;
+}
+
+std::vector<std::string> ItemTitles(Session* session, EngineObject& message) {
+  std::vector<std::string> titles;
+  Object items(OpenObject(session, &message, object_type::kItems));
+  for (std::uint32_t id = FirstEntry(items.get()); id != 0; id = NextEntry(items.get())) {
+    char title[128] = {};
+    GetAttribute(items.get(), kTitle, title, sizeof title);
+    titles.push_back(title);
+  }
+  return titles;
+}
+
 }  // namespace
+
+MessageContent ReadMessageContent(Session* session, std::uint32_t slot, std::uint32_t sequence) {
+  MessageContent content;
+  RecordMessage message(session, slot, sequence);
+  if (message.record()->Load() == 0 || message.record()->LoadedLength() == 0) {
+    content.error = err::kMessageUnreadable;
+    return content;
+  }
+  Object items(OpenObject(session, &message, object_type::kItems));
+  for (std::uint32_t id = FirstEntry(items.get()); id != 0; id = NextEntry(items.get())) {
+    content.items.push_back(ReadCurrentItem(session, *items));
+  }
+  Object attached(OpenObject(session, &message, object_type::kAttachedMessages));
+  auto* list = dynamic_cast<ForSeg*>(attached.get());
+  for (std::uint32_t id = list != nullptr ? FirstEntry(list) : 0; id != 0; id = NextEntry(list)) {
+    ReadAttached carried;
+    if (const std::shared_ptr<HeadBuf> record = list->GetRecord()) {
+      carried.subject = Text(*record, field_code::kSubjectText);
+      carried.item_titles = ItemTitles(session, *list);
+    } else {
+      content.error = err::kMessageUnreadable;
+    }
+    carried.stored_bytes = ReadAll(*list, 4096, false);
+    content.attached.push_back(carried);
+  }
+  return content;
+}
 
 PostedMessage PostMessage(Session* session, const MessageSpec& spec) {
   PostedMessage posted;
-  HeadBuf record(session, 0, 0);
+  RecordMessage message(session);
+  HeadBuf& record = *message.record();
   auto refuse = [&](EngineError error) {
     if (posted.error == err::kOk) posted.error = error;
   };
@@ -101,10 +230,16 @@ PostedMessage PostMessage(Session* session, const MessageSpec& spec) {
     if (!record.AppendField(FieldCodeOfRecipient(to.kind), shown.c_str())) refuse(err::kFull);
     recipients->Add(cursor.get(), to.kind, nullptr);
   }
-  if (posted.error != err::kOk) return posted;
+  if (posted.error == err::kOk) refuse(AddItems(session, message, spec.items));
+  if (posted.error == err::kOk && spec.attached) refuse(Attach(session, message, record, *spec.attached));
+  if (posted.error != err::kOk) {
+    GiveBackSource(record);
+    return posted;
+  }
 
   const auto count = static_cast<std::int16_t>(recipients->Count());
   const StoredRecord stored = record.Store(count);
+  GiveBackSource(record);
   if (stored.error != err::kOk) {
     posted.error = stored.error;
     return posted;
@@ -142,7 +277,10 @@ std::vector<HeldMessage> FolderMessages(Session* session, const std::string& fol
     links.emplace_back(id, link);
     return true;
   });
-  for (const auto& [id, link] : links) held.push_back(Held(session, id, link.flags, link.slot, link.sequence));
+  for (const auto& [id, link] : links) {
+    held.push_back(Held(session, id, link.flags, link.slot, link.sequence));
+    held.back().container = container;
+  }
   return held;
 }
 
@@ -158,7 +296,10 @@ std::vector<HeldMessage> BoardMessages(Session* session, const std::string& boar
     const std::optional<BoardEntry> entry = ReadBoardEntry(*file, record, number);
     if (entry && entry->slot != 0) entries.emplace_back(number, *entry);
   }
-  for (const auto& [number, entry] : entries) held.push_back(Held(session, number, 0, entry.slot, entry.sequence));
+  for (const auto& [number, entry] : entries) {
+    held.push_back(Held(session, number, 0, entry.slot, entry.sequence));
+    held.back().container = record;
+  }
   return held;
 }
 

@@ -4,13 +4,18 @@
 // record (subject, author, recipient fields), fills its recipient list
 // from the directory, the author's folders and the bulletin boards, stores
 // it in msgvault with one reference per recipient, delivers it and takes
-// back the references of the recipients it could not reach. Message
-// bodies come with the content streams.
+// back the references of the recipients it could not reach. Its items
+// (text and file items) are added through the engine's item and
+// content-stream lists, their bytes written in 512-byte units through the
+// column transposition, as the item writers store them; a stored message
+// can be carried along as an attached message, as a forward carries its
+// source.
 //
 // It also reads back what a container holds: the messages of the user's
 // inbox or a folder (following the link chain) and of a board (by number).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +34,23 @@ struct MessageRecipient {
   std::uint32_t kind = 8;  // 8 To, 0x800 Cc, 0x20000 Bcc, 16 / 0x1000 / 0x40000 never delivered
 };
 
+struct MessageItem {
+  std::uint16_t type = 1;  // 1 text (a body and an empty attribute stream), 3 file
+  std::string title;
+  std::string content;
+};
+
+// A stored message, by slot and sequence number.
+struct StoredMessage {
+  std::uint32_t slot = 0;
+  std::uint32_t sequence = 0;
+};
+
 struct MessageSpec {
   std::string subject;
+  std::vector<MessageItem> items;
+  // Carried along as an attached message (one: a message has one source).
+  std::optional<StoredMessage> attached;
   std::vector<MessageRecipient> recipients;
   int priority = 0;
   bool receipt = false;
@@ -58,7 +78,34 @@ struct HeldMessage {
   std::string subject;
   std::string author;
   std::int16_t references = 0;
+  std::uint32_t container = 0;  // the titled record of the folder, inbox or board
 };
+
+// What a stored message holds, read back through the engine's lists: each
+// item with its streams' bytes (in the units they were written in), and
+// each attached message's subject and embedded bytes as stored.
+struct ReadStream {
+  std::uint16_t sub_stream = 0;
+  std::uint16_t class_word = 0;
+  std::string bytes;
+};
+struct ReadItem {
+  std::string title;
+  std::uint16_t type = 0;  // 0: none
+  std::uint32_t size = 0;
+  std::vector<ReadStream> streams;
+};
+struct ReadAttached {
+  std::string subject;
+  std::string stored_bytes;  // the embedded record as it lies in the body
+  std::vector<std::string> item_titles;
+};
+struct MessageContent {
+  EngineError error = 0;
+  std::vector<ReadItem> items;
+  std::vector<ReadAttached> attached;
+};
+MessageContent ReadMessageContent(Session* session, std::uint32_t slot, std::uint32_t sequence);
 
 // The messages of the session's inbox (container "" ) or of its folder
 // titled `folder`, in chain order.

@@ -176,16 +176,25 @@ std::string BuildSamplePostOffice(const std::string& directory, const SamplePost
       return failure;
     }
   }
+  std::vector<StoredMessage> posted_messages;
   for (const SampleMessage& sample : spec.messages) {
+    MessageSpec message = sample.message;
+    if (sample.attaches >= 0) {
+      if (static_cast<std::size_t>(sample.attaches) >= posted_messages.size()) {
+        return "\"" + message.subject + "\" attaches a message not posted before it";
+      }
+      message.attached = posted_messages[static_cast<std::size_t>(sample.attaches)];
+    }
     SessionGuard author;
     if (std::string failure = LogIn(directory, sample.author, PasswordOf(spec, sample.author), &author);
         !failure.empty()) {
       return failure;
     }
-    const PostedMessage posted = PostMessage(author.session, sample.message);
+    const PostedMessage posted = PostMessage(author.session, message);
     if (posted.error != err::kOk) {
-      return "posting \"" + sample.message.subject + "\" gave " + std::to_string(posted.error);
+      return "posting \"" + message.subject + "\" gave " + std::to_string(posted.error);
     }
+    posted_messages.push_back({posted.slot, posted.sequence});
   }
   return "";
 }

@@ -43,6 +43,9 @@ struct SampleOwnLists {
 struct SampleMessage {
   std::string author;
   MessageSpec message;
+  // The index of an earlier message of the list that this one carries as
+  // an attached message (a forward), or -1.
+  int attaches = -1;
 };
 
 struct SamplePostOfficeSetup {

@@ -1,0 +1,17 @@
+#pragma once
+// The engine's factory reaches the objects of the message layer (items,
+// content streams, attached messages) through this call, which the
+// message layer provides: the engine never includes it.
+
+#include <cstdint>
+
+namespace po {
+
+class EngineObject;
+class Session;
+
+// The object of `type` under `parent`, or null when the message layer
+// makes no object of that type (or none under that parent).
+EngineObject* OpenMessageObject(Session* session, EngineObject* parent, std::uint16_t type);
+
+}  // namespace po
