@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/engine_error_text.h"
+#include "engine/base/engine_profile.h"
 #include "engine/session/login_state.h"
 #include "tests/support/program_directory_env.h"
 #include "tests/support/temp_dir.h"
@@ -302,6 +303,13 @@ TEST_F(VimSessionTest, WithoutTheResourceFileTheLibraryRunsOnItsDefaults) {
   EXPECT_EQ(VIMStatusText(0, sizeof text, text, 0, nullptr), St(1));
   VimHandle session = Open("Ann Brown", "pw");
   EXPECT_EQ(VIMCloseSession(session), 0u);
+}
+
+TEST_F(VimSessionTest, InitializeSelectsTheVimEngine) {
+  SetEngineProfile(EngineProfile::kTools);
+  EXPECT_EQ(VIMInitialize(), 0u);
+  EXPECT_EQ(CurrentEngineProfile(), EngineProfile::kVim);
+  EXPECT_EQ(MaxFileNameLength(), 79);
 }
 
 TEST_F(VimSessionTest, InitializeRefusesAnUnknownCodePageAndAnEngineOfAnotherLevel) {
