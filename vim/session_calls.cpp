@@ -2,7 +2,6 @@
 // capability and default queries, opening and closing sessions, the
 // entity name, the status texts and the session attributes.
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
