@@ -77,9 +77,19 @@ VimStatus FolderIdByName(Session* session, const char* title, std::uint32_t* id,
   return status::kSuccess;
 }
 
+namespace {
+ApiLevelSource api_level_source = GetApiLevel;
+}  // namespace
+
 bool IsEngineReady() {
-  int level = GetApiLevel();
+  int level = api_level_source();
   return level >= 100 && level < 200;
+}
+
+ApiLevelSource SetApiLevelSource(ApiLevelSource source) {
+  ApiLevelSource previous = api_level_source;
+  api_level_source = source != nullptr ? source : GetApiLevel;
+  return previous;
 }
 
 }  // namespace po::vim

@@ -53,5 +53,9 @@ VimStatus FolderIdByName(Session* session, const char* title, std::uint32_t* id,
 
 // True when the engine's API level is one the layer speaks (100 to 199).
 bool IsEngineReady();
+// Where IsEngineReady reads the level: GetApiLevel unless a test puts
+// another source in (null puts GetApiLevel back); answers the one before.
+using ApiLevelSource = int (*)();
+ApiLevelSource SetApiLevelSource(ApiLevelSource source);
 
 }  // namespace po::vim

@@ -13,29 +13,25 @@
 
 #include "engine/flat/flat_api.h"
 #include "vim/buffer_desc.h"
+#include "vim/vim_object.h"
 #include "vim/vim_status.h"
 
 namespace po::vim {
 
-class VimSession;
-
 // Sources open their file read-only, sinks read-write.
 enum class StreamAccess { kRead, kWrite };
 
-class VimStream {
+// A stream is a plain handle of kind 0.
+class VimStream : public VimObject {
  public:
   static constexpr std::uint32_t kFileBlock = 512;
   static constexpr std::uint32_t kLargestMemoryBlock = 65535;
   static constexpr std::size_t kLongestFileName = 78;
 
-  virtual ~VimStream();
-  VimStream(const VimStream&) = delete;
-  VimStream& operator=(const VimStream&) = delete;
+  ~VimStream() override;
 
   VimSession* session() const { return session_; }
-  // A stream is a plain handle of kind 0.
-  virtual int Kind() const { return 0; }
-  virtual bool DerivesFrom(int kind) const { return kind == 0; }
+  VimSession* OwningSession() const override { return session_; }
 
   VimStatus status() const { return status_; }
   // Where the current block or line starts.

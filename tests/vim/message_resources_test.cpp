@@ -5,7 +5,6 @@
 #include "vim/message_resources.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -14,7 +13,8 @@
 
 #include "engine/base/byte_order.h"
 #include "engine/base/engine_error_text.h"
-#include "tests/support/forwarding_env.h"
+#include "tests/support/program_directory_env.h"
+#include "tests/support/scoped_working_directory.h"
 #include "tests/support/temp_dir.h"
 #include "vim/configured_names.h"
 #include "vim/resource_writer.h"
@@ -24,31 +24,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Answers `directory` as the program's own directory.
-class ProgramDirectoryEnv : public test::ForwardingEnv {
- public:
-  ProgramDirectoryEnv(Env* base, std::string directory) : ForwardingEnv(base), directory_(std::move(directory)) {}
-  std::string ProgramDirectory() override { return directory_; }
-
- private:
-  std::string directory_;
-};
-
-// Changes the current directory for the life of the object.
-class ScopedWorkingDirectory {
- public:
-  explicit ScopedWorkingDirectory(const std::string& directory) {
-    char buffer[4096];
-    old_ = getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/";
-    EXPECT_EQ(chdir(directory.c_str()), 0);
-  }
-  ~ScopedWorkingDirectory() {
-    if (chdir(old_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << old_;
-  }
-
- private:
-  std::string old_;
-};
+using test::ProgramDirectoryEnv;
+using test::ScopedWorkingDirectory;
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -41,7 +41,7 @@ class Content {
  private:
   std::vector<std::uint8_t> bytes_;
   std::string path_;
-  VimBufferDesc desc_;
+  VimBufferDesc desc_{};
 };
 
 // The VIM layer runs the engine with its longest file names.
@@ -140,7 +140,7 @@ TEST_F(StreamTest, BlockSourceHandsOutFileBlocksOf512AndMemoryAtMost65535AtATime
   }
   {
     std::vector<std::uint8_t> big(100000, 'm');
-    VimBufferDesc desc;
+    VimBufferDesc desc{};
     desc.buffer = big.data();
     desc.size = static_cast<std::uint32_t>(big.size());
     BlockSource source(nullptr, desc);
@@ -192,7 +192,7 @@ TEST_F(StreamTest, CharAtAnswersEveryPositionAndZeroAtTheEnd) {
 }
 
 TEST_F(StreamTest, AFileThatCannotBeUsedGivesAStatus) {
-  VimBufferDesc desc;
+  VimBufferDesc desc{};
   std::string missing = dir_.File("missing.txt");
   desc.file_name = missing.c_str();
   EXPECT_EQ(BlockSource(nullptr, desc).status(), MakeVimStatus(status::kOpenFailure));
@@ -249,7 +249,7 @@ TEST_F(StreamTest, SourcesReadReadOnlyFiles) {
 TEST_F(StreamTest, ASinkAppendsToAFile) {
   dir_.WriteFile("out.txt", "abc");
   std::string path = dir_.File("out.txt");
-  VimBufferDesc desc;
+  VimBufferDesc desc{};
   desc.file_name = path.c_str();
   desc.size = 6;
   {
@@ -281,7 +281,7 @@ TEST_F(StreamTest, AMemorySinkFillsTheCallersBufferAndTranslatesItThere) {
   SetMachineCharset(kCharset437);
   SetCurrentCharset(kCharset850);
   std::uint8_t out[6] = {0, 0, 0, 0, 0, 0x55};
-  VimBufferDesc desc;
+  VimBufferDesc desc{};
   desc.buffer = out;
   desc.size = 5;
   ItemSink sink(nullptr, desc, 0, false);
@@ -300,12 +300,12 @@ TEST_F(StreamTest, AMemorySinkFillsTheCallersBufferAndTranslatesItThere) {
 
 TEST_F(StreamTest, RetargetingTakesMemoryAlwaysAndAFileOnlyForAFileSink) {
   std::uint8_t buffer[4] = {};
-  VimBufferDesc memory;
+  VimBufferDesc memory{};
   memory.buffer = buffer;
   memory.size = 4;
   dir_.WriteFile("out.txt", "");
   std::string path = dir_.File("out.txt");
-  VimBufferDesc file;
+  VimBufferDesc file{};
   file.file_name = path.c_str();
   file.size = 3;
 

@@ -1,0 +1,139 @@
+#ifndef VIM_VIM_H
+#define VIM_VIM_H
+/*
+ * The VIM programming interface: plain C functions that take handles,
+ * selectors and caller buffers and answer one 32-bit status.
+ *
+ * A status holds the VIM status code in its low 16 bits and, when the
+ * status came from the mail engine, the engine's error code (a signed
+ * 16-bit number) in its high 16 bits. A call succeeded only when the whole
+ * status is 0.
+ *
+ * Handles are numbers the library gives out; 0 is no handle. A handle
+ * belongs to the caller, who closes it with its close call; a closed,
+ * forged or stale handle is refused (status 10), never followed. An out
+ * argument that receives a new handle is set to 0 first and gets the handle
+ * only with status 0. No call raises an exception or jumps out of the
+ * caller's frame; the library is not reentrant and is used from one thread.
+ */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint32_t VimStatus;
+typedef uint32_t VimHandle;
+
+#define VIM_NO_HANDLE ((VimHandle)0)
+/* The VIM status code and the engine error code of a status. */
+#define VIM_STATUS_CODE(status) ((uint16_t)((status) & 0xFFFFu))
+#define VIM_ENGINE_CODE(status) ((int16_t)(uint16_t)((status) >> 16))
+
+/* A message, item or address-book entry: a record id (or enumeration
+ * position, 0 before the first entry) and its context (a message's folder
+ * id, 0 for the inbox; an item's type; 0 for address-book entries). */
+typedef struct VimRef {
+  uint32_t id;
+  uint32_t context;
+} VimRef;
+
+/* One attribute of an enumeration or attribute call: entry n of a batch
+ * goes to buffer + n * size. */
+typedef struct VimAttrDesc {
+  uint32_t selector;
+  uint32_t size;
+  void* buffer;
+} VimAttrDesc;
+
+/* An address: its kind (11 in what this library writes), the address type
+ * (an address book's name, or empty) and the address text, both
+ * zero-terminated. */
+typedef struct VimAddress {
+  int32_t kind;
+  char type[256];
+  char address[1024];
+} VimAddress;
+
+/* The name of an entity: its type (26 a user, 38 a mailing list, 101 any),
+ * the address-book address of its name, an address kind (11 or 55) and the
+ * text name " at " post office. */
+typedef struct VimNameRecord {
+  int32_t entity_type;
+  VimAddress name;
+  int32_t address_kind;
+  char address[1024];
+} VimNameRecord;
+
+/* Item content: in memory (a buffer) or in a file (buffer null, a name).
+ * size is the buffer's capacity or the content's size going in, the bytes
+ * delivered coming out. */
+typedef struct VimBufferDesc {
+  uint32_t size;
+  void* buffer;
+  uint32_t position;
+  const char* file_name;
+} VimBufferDesc;
+
+#ifdef __cplusplus
+#define VIM_STATIC_ASSERT(condition, message) static_assert(condition, message)
+#else
+#define VIM_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
+#endif
+VIM_STATIC_ASSERT(sizeof(VimRef) == 8, "VimRef is 8 bytes");
+VIM_STATIC_ASSERT(offsetof(VimRef, context) == 4, "VimRef context at 4");
+VIM_STATIC_ASSERT(offsetof(VimAttrDesc, size) == 4, "VimAttrDesc size at 4");
+VIM_STATIC_ASSERT(offsetof(VimAttrDesc, buffer) == 8, "VimAttrDesc buffer after two words");
+VIM_STATIC_ASSERT(sizeof(VimAddress) == 1284, "VimAddress is 1284 bytes");
+VIM_STATIC_ASSERT(offsetof(VimAddress, type) == 4, "VimAddress type at 4");
+VIM_STATIC_ASSERT(offsetof(VimAddress, address) == 260, "VimAddress address at 260");
+VIM_STATIC_ASSERT(sizeof(VimNameRecord) == 2316, "VimNameRecord is 2316 bytes");
+VIM_STATIC_ASSERT(offsetof(VimNameRecord, name) == 4, "VimNameRecord name at 4");
+VIM_STATIC_ASSERT(offsetof(VimNameRecord, address_kind) == 1288, "VimNameRecord address kind at 1288");
+VIM_STATIC_ASSERT(offsetof(VimNameRecord, address) == 1292, "VimNameRecord address at 1292");
+VIM_STATIC_ASSERT(offsetof(VimBufferDesc, buffer) == sizeof(void*), "VimBufferDesc buffer after the size");
+
+/* The library. VIMInitialize comes before every other call (each answers
+ * 1 until it ran); it answers the message file's loader status when
+ * vimmsg.ri cannot be loaded, yet the library then works with built-in
+ * names. VIMTerminate releases the status texts. */
+VimStatus VIMInitialize(void);
+VimStatus VIMTerminate(void);
+/* Answers one capability into buffer (buffer_size bytes): a 16-bit or
+ * 32-bit number, or for selector 72 the mail system's name. */
+VimStatus VIMQueryCapability(uint32_t selector, uint16_t buffer_size, void* buffer);
+/* There is no default post office: both buffers receive the empty text. */
+VimStatus VIMGetDefaultSessionInfo(uint16_t path_size, char* path, uint16_t name_size, char* name);
+
+/* Sessions. A null path, name or password is missing; an empty text is a
+ * value. version must be 100; character_set 17 (code page 437) or 18
+ * (code page 850). */
+VimStatus VIMOpenSession(const char* path, const char* name, const char* password, uint32_t version,
+                         uint32_t character_set, VimHandle* session);
+/* As VIMOpenSession, for a post office entry of the directory. */
+VimStatus VIMOpenSessionAsPostOffice(const char* path, const char* name, const char* password, uint32_t version,
+                                     uint32_t character_set, VimHandle* session);
+/* The logged-in entity's name; session 0 means the oldest open session. */
+VimStatus VIMGetEntityName(VimHandle session, VimAddress* entity);
+/* Closes every handle made under the session, newest first, then the
+ * session itself. */
+VimStatus VIMCloseSession(VimHandle session);
+/* The texts of a status: text gets the VIM status code's, extended_text
+ * the engine code's. Each is cut to its buffer's size - 1 bytes, ended by a
+ * zero and filled with zeros; a size of 0 writes nothing; a code without a
+ * text gives the empty text. */
+VimStatus VIMStatusText(VimStatus status, uint16_t text_size, char* text, uint16_t extended_size,
+                        char* extended_text);
+/* Selector 2 gives the post office's administrator as a VimAddress. */
+VimStatus VIMGetSessionAttributes(VimHandle session, uint16_t count, VimAttrDesc* attributes);
+/* Selector 275 sets the log-in password (a zero-terminated text of at most
+ * 64 characters); only the first descriptor is used. */
+VimStatus VIMSetSessionAttributes(VimHandle session, uint16_t count, const VimAttrDesc* attributes);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VIM_VIM_H */
