@@ -24,7 +24,7 @@ int CreateTempItemFile(char (&name)[kTempItemNameSize], std::int32_t* number) {
   for (std::int32_t n = kFirstTempItemNumber; n <= kLastTempItemNumber; ++n) {
     FormatName(name, n);
     FileHandle handle = kNoHandle;
-    if (env->CreatePrivate(name, &handle) != kDosOk) continue;
+    if (env->CreatePrivateNew(name, &handle) != kDosOk) continue;
     env->Close(handle);
     *number = n;
     return 0;
