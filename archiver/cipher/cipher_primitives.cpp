@@ -182,20 +182,26 @@ void MixKeyBuffer(std::uint8_t* buf, std::size_t length, std::size_t second_inde
   }
 }
 
+// Each chunk goes through a work buffer, so source and target may be the
+// same buffer.
 void ScrambleBlock(const std::uint8_t* source, std::uint8_t* target, std::size_t n) {
+  std::array<std::uint8_t, kBlockBytes> work{};
   for (std::size_t start = 0; start < n; start += kBlockBytes) {
     const std::size_t length = std::min(kBlockBytes, n - start);
+    std::copy_n(source + start, length, work.begin());
     ForEachColumnByte(length, [&](std::size_t plain, std::size_t scrambled) {
-      target[start + scrambled] = source[start + plain];
+      target[start + scrambled] = work[plain];
     });
   }
 }
 
 void UnscrambleBlock(const std::uint8_t* source, std::uint8_t* target, std::size_t n) {
+  std::array<std::uint8_t, kBlockBytes> work{};
   for (std::size_t start = 0; start < n; start += kBlockBytes) {
     const std::size_t length = std::min(kBlockBytes, n - start);
+    std::copy_n(source + start, length, work.begin());
     ForEachColumnByte(length, [&](std::size_t plain, std::size_t scrambled) {
-      target[start + plain] = source[start + scrambled];
+      target[start + plain] = work[scrambled];
     });
   }
 }

@@ -55,7 +55,8 @@ class KeystreamGenerator {
 void MixKeyBuffer(std::uint8_t* buf, std::size_t length, std::size_t second_index, int steps);
 
 // The 17-column transposition of pieces of at most 512 bytes counted from
-// the start of the buffer, and its inverse. Source and target must differ.
+// the start of the buffer, and its inverse. Source and target may be the
+// same buffer.
 void ScrambleBlock(const std::uint8_t* source, std::uint8_t* target, std::size_t n);
 void UnscrambleBlock(const std::uint8_t* source, std::uint8_t* target, std::size_t n);
 

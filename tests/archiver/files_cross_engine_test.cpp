@@ -187,6 +187,25 @@ TEST_P(CrossEngineMailboxTest, DirectoryEntriesAreFoundByNumber) {
   EXPECT_EQ(EntryByNumber(dirvault, -5), 0u);
   EXPECT_EQ(MessagePosition(dirvault, 0), -1);
   EXPECT_EQ(EntryByNumber(dirvault, 999), 0u);
+
+  // Our slots and entries on the engine's directory: the engine reads
+  // them and the directory still holds together.
+  LockDbFile(dirvault);
+  const std::int32_t slot = AllocateBitmapSlot(dirvault, header::kMessageSlotBitmap);
+  WriteDbLong(dirvault, GetIndexEntry2(dirvault, header::kSlotPositionTable, 4, slot), 8192);
+  const Dbp note = AppendDbBlob(dirvault, 9, "archived");
+  ASSERT_TRUE(UnlockDbFile(dirvault));
+  CloseDbFile(dirvault, true);
+  EXPECT_TRUE(po::test::AuditDirectory(*audit_builder_).problems.empty());
+  Session session(dir_.path(), "", 0, 0);
+  ASSERT_EQ(session.OpenPostOffice(), err::kOk);
+  PageTableStore store(*session.post_office_table());
+  EXPECT_TRUE(TestBit(header::kMessageSlotBitmap, slot, store));
+  EXPECT_EQ(po::GetMessagePosition(slot, store), 8192);
+  char text[9] = {};
+  store.ReadBytes(note, text, 9);
+  EXPECT_STREQ(text, "archived");
+  session.ClosePostOffice();
 }
 
 // User 1's password "baobab": the engine's stored form matches here in any

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "archiver/cipher/cipher_layer.h"
 #include "archiver/files/db_page_cache.h"
 #include "archiver/files/dos_calls.h"
 #include "archiver/files/io_retry_log.h"
@@ -156,6 +157,37 @@ TEST_F(PageCacheTest, AFileLockedForGoodIgnoresBracketsAndKeepsItsLock) {
   PosixEnv()->Close(other);
   OpenDirvault(dirvault_);
   EXPECT_EQ(ReadDbLong(dirvault_, 66), 4242u);
+}
+
+TEST_F(PageCacheTest, AFatalEndDropsTheChangesOfAFileLockedForGood) {
+  CloseDbFile(dirvault_, true);
+  OpenDirvault(dirvault_, kOpenLockedForGood);
+  const std::string before = dir_.ReadFile("dirvault");
+  const test::Ending ending = EndOf([&] {
+    WriteDbLong(dirvault_, 66, 4242);
+    ReadDbLong(dirvault_, 700);
+  });
+  EXPECT_EQ(ending.code, 1);
+  EXPECT_EQ(dir_.ReadFile("dirvault"), before);
+  FileHandle other = kNoHandle;
+  ASSERT_EQ(PosixEnv()->Open(Path("dirvault"), kModeReadWrite, &other), kDosOk);
+  EXPECT_EQ(PosixEnv()->Lock(other, 0, 512), kDosOk);
+  PosixEnv()->Close(other);
+}
+
+// Before any password was checked: dropping the pages must not drop the
+// cipher, or the next bracket would read and write the file as plain.
+TEST_F(PageCacheTest, DroppingPagesKeepsTheFilesCipher) {
+  ASSERT_FALSE(PasswordVerified());
+  DropCachedPages(dirvault_);
+  LockDbFile(dirvault_);
+  EXPECT_EQ(ReadDbWord(dirvault_, 118), 6);
+  WriteDbLong(dirvault_, 66, 777);
+  ASSERT_TRUE(UnlockDbFile(dirvault_));
+  Session session(dir_.path(), "", 0, 0);
+  ASSERT_EQ(session.OpenPostOffice(), err::kOk);
+  EXPECT_EQ(session.post_office_table()->ReadLong(66), 777u);
+  session.ClosePostOffice();
 }
 
 TEST_F(PageCacheTest, APageBelowTheEndPastTheFilesEndReadsAsZerosAndTheUnlockReopens) {
