@@ -37,6 +37,15 @@ class PageCacheTest : public test::ArchiverTest {
     return ReadDbLong(dirvault_, 0);
   }
 
+  // Whether another open of dirvault gets the lock of its bytes 0-511.
+  bool AnotherStationCanLock() {
+    FileHandle other = kNoHandle;
+    if (PosixEnv()->Open(Path("dirvault"), kModeReadWrite, &other) != kDosOk) return false;
+    const bool locked = PosixEnv()->Lock(other, 0, 512) == kDosOk;
+    PosixEnv()->Close(other);
+    return locked;
+  }
+
   int CachedPagesOf(std::int32_t owner) {
     int count = 0;
     for (const CachePage& page : ThePageCache().pages()) count += page.owner == owner ? 1 : 0;
@@ -117,10 +126,7 @@ TEST_F(PageCacheTest, AFatalEndInsideABracketLeavesTheFileAsItWas) {
   EXPECT_EQ(ending.code, 1);
   EXPECT_EQ(dir_.ReadFile("dirvault"), before);
   // The lock went with it.
-  FileHandle other = kNoHandle;
-  ASSERT_EQ(PosixEnv()->Open(Path("dirvault"), kModeReadWrite, &other), kDosOk);
-  EXPECT_EQ(PosixEnv()->Lock(other, 0, 512), kDosOk);
-  PosixEnv()->Close(other);
+  EXPECT_TRUE(AnotherStationCanLock());
 }
 
 TEST_F(PageCacheTest, WritingOutsideABracketIsRefused) {
@@ -149,12 +155,9 @@ TEST_F(PageCacheTest, AFileLockedForGoodIgnoresBracketsAndKeepsItsLock) {
   WriteDbLong(dirvault_, 66, 4242);
   EXPECT_FALSE(UnlockDbFile(dirvault_));
   EXPECT_EQ(dirvault_.lock_state, kLockedForGood);
-  FileHandle other = kNoHandle;
-  ASSERT_EQ(PosixEnv()->Open(Path("dirvault"), kModeReadWrite, &other), kDosOk);
-  EXPECT_EQ(PosixEnv()->Lock(other, 0, 512), kDosLockViolation);
+  EXPECT_FALSE(AnotherStationCanLock());
   CloseDbFile(dirvault_, true);
-  EXPECT_EQ(PosixEnv()->Lock(other, 0, 512), kDosOk);
-  PosixEnv()->Close(other);
+  EXPECT_TRUE(AnotherStationCanLock());
   OpenDirvault(dirvault_);
   EXPECT_EQ(ReadDbLong(dirvault_, 66), 4242u);
 }
@@ -169,10 +172,7 @@ TEST_F(PageCacheTest, AFatalEndDropsTheChangesOfAFileLockedForGood) {
   });
   EXPECT_EQ(ending.code, 1);
   EXPECT_EQ(dir_.ReadFile("dirvault"), before);
-  FileHandle other = kNoHandle;
-  ASSERT_EQ(PosixEnv()->Open(Path("dirvault"), kModeReadWrite, &other), kDosOk);
-  EXPECT_EQ(PosixEnv()->Lock(other, 0, 512), kDosOk);
-  PosixEnv()->Close(other);
+  EXPECT_TRUE(AnotherStationCanLock());
 }
 
 // Before any password was checked: dropping the pages must not drop the
