@@ -81,9 +81,10 @@ TEST_F(StorageTest, AllocationZeroesLinksAndCopiesOddBlobs) {
 }
 
 TEST_F(StorageTest, AFileThatWouldPassTwoGigabytesOrAnItemLargerThanAPageIsRefused) {
-  for (auto [end, size] : {std::pair<std::uint32_t, std::uint32_t>{0x7FFFFFF0u, 40}, {2000, 511}}) {
+  for (const auto& [end, size] : {std::pair<std::uint32_t, std::uint32_t>{0x7FFFFFF0u, 40}, {2000, 511}}) {
     WriteDbLong(dirvault_, 0, end);
-    const test::Ending ending = EndOf([&] { AllocateDbSpace(dirvault_, 0, size); });
+    const std::uint32_t asked = size;
+    const test::Ending ending = EndOf([&] { AllocateDbSpace(dirvault_, 0, asked); });
     EXPECT_EQ(ending.code, 1);
     EXPECT_EQ(ending.text, "Database file too large.\n");
     OpenDirvault(dirvault_);
