@@ -48,6 +48,9 @@ void RebindCipherHandle(std::int32_t file_number, FileHandle handle);
 void RebindMessageHandle(FileHandle handle);
 void UnbindCipherHandle(FileHandle handle);
 void ClearCipherHandles();
+// The layer as at the start of a run: no bindings, no root key record, no
+// read block, no password used.
+void ResetCipherLayer();
 
 // Reads and checks the key block (page 1) of the handle's file and derives
 // the handle's context from the key record in it; false when the block is
@@ -76,7 +79,7 @@ void EncodePassword(FileHandle handle, PasswordBlock& block, std::size_t length)
 // bytes of the stored form (so letters compare without regard to case).
 bool PasswordMatches(FileHandle handle, const std::uint8_t* stored, std::string_view candidate,
                      std::size_t length);
-// Set by EncodePassword, and to the result of every PasswordMatches.
+// Set once a password has been encoded or compared in this run.
 bool PasswordVerified();
 
 }  // namespace po::archiver

@@ -182,23 +182,28 @@ bool WriteVerified(DbFileObject& file, std::int32_t page_number, const std::uint
   }
 }
 
-}  // namespace
-
-std::uint8_t* MapDbOffset(DbFileObject& file, Dbp dbp, std::uint32_t size) {
+// The slot holding the DBP's page, checked and stamped.
+int MapSlot(DbFileObject& file, Dbp dbp, std::uint32_t size) {
   if (file.handle == kNoHandle) PointerOutOfRange();
   CheckDbpShape(dbp, size);
   if (dbp != 0) CheckAgainstEndPointer(file, dbp);
   const int slot = SlotHolding(file, static_cast<std::int32_t>(dbp / kPageBytes));
-  CachePage& page = SlotPage(file, slot);
-  page.stamp = ThePageCache().Tick();
-  return page.buffer.data() + dbp % kPageBytes;
+  SlotPage(file, slot).stamp = ThePageCache().Tick();
+  return slot;
+}
+
+}  // namespace
+
+std::uint8_t* MapDbOffset(DbFileObject& file, Dbp dbp, std::uint32_t size) {
+  return SlotPage(file, MapSlot(file, dbp, size)).buffer.data() + dbp % kPageBytes;
 }
 
 std::uint8_t* MapDbOffsetForWrite(DbFileObject& file, Dbp dbp, std::uint32_t size) {
-  std::uint8_t* at = MapDbOffset(file, dbp, size);
+  const int slot = MapSlot(file, dbp, size);
   if (file.lock_state == kUnlocked) PointerOutOfRange();
-  SlotPage(file, SlotHolding(file, static_cast<std::int32_t>(dbp / kPageBytes))).dirty = 1;
-  return at;
+  CachePage& page = SlotPage(file, slot);
+  page.dirty = 1;
+  return page.buffer.data() + dbp % kPageBytes;
 }
 
 std::uint32_t ReadDbLong(DbFileObject& file, Dbp dbp) { return LittleEndian32(MapDbOffset(file, dbp, 4)); }

@@ -223,12 +223,11 @@ TEST_P(CrossEngineMailboxTest, StoredPasswordsMatchInTheOtherEngine) {
   EXPECT_TRUE(PasswordMatches(mailbox.handle, form.data(), "BaObAb", length));
   EXPECT_FALSE(PasswordMatches(mailbox.handle, form.data(), "baobab1", length));
   EXPECT_FALSE(PasswordMatches(mailbox.handle, form.data(), "baoba", length));
-  EXPECT_FALSE(PasswordVerified());
 
+  EXPECT_TRUE(PasswordVerified());
   PasswordBlock block{};
   std::memcpy(block.data(), "Willow", 6);
   EncodePassword(mailbox.handle, block, 7);
-  EXPECT_TRUE(PasswordVerified());
   LockDbFile(mailbox);
   const Dbp item = AppendDbBlob(mailbox, 64, block.data());
   WriteDbWord(mailbox, header::kPasswordLength, 7);

@@ -190,6 +190,29 @@ TEST_F(PageCacheTest, DroppingPagesKeepsTheFilesCipher) {
   session.ClosePostOffice();
 }
 
+// Page 0 is read before its level turns the check on. A damaged page 0 is
+// kept as read until a password has been checked; after that it is read
+// again under the check, which fails.
+TEST_F(PageCacheTest, ADamagedPageZeroIsReadAgainUnderTheCheckOnceAPasswordWasUsed) {
+  CloseDbFile(dirvault_, true);
+  std::string bytes = dir_.ReadFile("dirvault");
+  bytes[300] ^= 0x01;
+  dir_.WriteFile("dirvault", bytes);
+  OpenDirvault(dirvault_);
+  EXPECT_EQ(dirvault_.page_check, 1);
+  EXPECT_EQ(ReadDbWord(dirvault_, 118), 6);
+  CloseDbFile(dirvault_, true);
+
+  PasswordBlock block{};
+  EncodePassword(kNoHandle, block, 1);
+  const test::Ending ending = EndOf([&] {
+    OpenDirvault(dirvault_);
+    ReadDbWord(dirvault_, 118);
+  });
+  EXPECT_EQ(ending.code, 1);
+  EXPECT_EQ(ending.text, "Fatal error: Reading database file failed.\n");
+}
+
 TEST_F(PageCacheTest, APageBelowTheEndPastTheFilesEndReadsAsZerosAndTheUnlockReopens) {
   const std::uint32_t length = static_cast<std::uint32_t>(dir_.ReadFile("dirvault").size());
   LockDbFile(dirvault_);

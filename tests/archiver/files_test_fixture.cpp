@@ -20,8 +20,7 @@ namespace {
 
 void ResetArchiverEngine() {
   ThePageCache().Reset();
-  ClearCipherHandles();
-  InstallRootKeyRecord(KeyRecordBytes{});
+  ResetCipherLayer();
   SetReadOnlyAccess(false);
   TheIoLogTexts() = IoLogTexts{};
 }
