@@ -30,6 +30,42 @@
 namespace po::archiver {
 namespace {
 
+// Every page below the end pointer but the key block, as the engine
+// reads it (without the page check's two bytes).
+std::vector<std::vector<std::uint8_t>> EnginePages(RecordStore& store) {
+  std::vector<std::vector<std::uint8_t>> pages;
+  const std::uint32_t end = store.ReadLong(0);
+  for (std::uint32_t at = 0; at < end; at += 512) {
+    pages.emplace_back(510);
+    if (at != 512) store.ReadBytes(at, pages.back().data(), 510);
+  }
+  return pages;
+}
+
+std::vector<std::uint8_t> OurBytes(DbFileObject& file, Dbp at, std::uint32_t n) {
+  const std::uint8_t* p = MapDbOffset(file, at, n);
+  return std::vector<std::uint8_t>(p, p + n);
+}
+
+// The same pages through our layer.
+std::vector<std::vector<std::uint8_t>> OurPages(DbFileObject& file) {
+  std::vector<std::vector<std::uint8_t>> pages;
+  const std::uint32_t end = ReadDbLong(file, 0);
+  for (std::uint32_t at = 0; at < end; at += 512) {
+    pages.push_back(at == 512 ? std::vector<std::uint8_t>(510) : OurBytes(file, at, 510));
+  }
+  return pages;
+}
+
+
+void ExpectSamePages(const std::vector<std::vector<std::uint8_t>>& ours,
+                     const std::vector<std::vector<std::uint8_t>>& theirs) {
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (std::size_t page = 0; page < ours.size(); ++page) {
+    EXPECT_TRUE(ours[page] == theirs[page]) << "page " << page;
+  }
+}
+
 class CrossEngineTest : public test::ArchiverTest, public ::testing::WithParamInterface<std::uint8_t> {
  protected:
   void SetUp() override { Build(GetParam()); }
@@ -43,32 +79,25 @@ class CrossEngineTest : public test::ArchiverTest, public ::testing::WithParamIn
     body(store);
     session.ClosePostOffice();
   }
-
-  std::vector<std::uint8_t> OurBytes(DbFileObject& file, Dbp at, std::uint32_t n) {
-    const std::uint8_t* p = MapDbOffset(file, at, n);
-    return std::vector<std::uint8_t>(p, p + n);
-  }
 };
 
 TEST_P(CrossEngineTest, TheEnginesPagesReadBackByteForByte) {
   DBP text = 0;
   DBP entry = 0;
-  std::vector<std::uint8_t> header(128);
-  std::vector<std::uint8_t> record(128);
+  std::vector<std::vector<std::uint8_t>> pages;
   WithEngineDirvault([&](PageTableStore& store) {
     store.BeginUpdate();
     text = StoreBytes(11, "hello world", store);
     entry = GetTableEntry(header::kSlotPositionTable, 4, 300, store);
     store.WriteLong(entry, 0x12345678);
     store.EndUpdate();
-    store.ReadBytes(0, header.data(), header.size());
-    store.ReadBytes(po::test::PostOfficeBuilder::kPostOfficeRecord, record.data(), record.size());
+    pages = EnginePages(store);
   });
 
   DbFileObject dirvault;
   OpenDirvault(dirvault);
-  EXPECT_EQ(OurBytes(dirvault, 0, 128), header);
-  EXPECT_EQ(OurBytes(dirvault, po::test::PostOfficeBuilder::kPostOfficeRecord, 128), record);
+  ASSERT_GE(pages.size(), 3u);
+  ExpectSamePages(OurPages(dirvault), pages);
   EXPECT_EQ(std::memcmp(MapDbOffset(dirvault, text, 11), "hello world", 11), 0);
   EXPECT_EQ(FindIndexEntry2(dirvault, header::kSlotPositionTable, 4, 300), entry);
   EXPECT_EQ(MessagePosition(dirvault, 300), 0x12345678);
@@ -178,8 +207,31 @@ TEST_P(CrossEngineMailboxTest, DirectoryEntriesAreFoundByNumber) {
   const po::test::DirectoryAudit audit = po::test::AuditDirectory(*audit_builder_);
   ASSERT_TRUE(audit.problems.empty());
   ASSERT_FALSE(audit.entries.empty());
+  std::vector<std::vector<std::uint8_t>> office_pages, mailbox_pages;
+  {
+    Session session(dir_.path(), "", 0, 0);
+    ASSERT_EQ(session.OpenPostOffice(), err::kOk);
+    ASSERT_EQ(session.Login(spec_.entries[0].name, "baobab"), err::kOk);
+    PageTableStore mailbox(*session.user_file());
+    mailbox_pages = EnginePages(mailbox);
+    session.Logout();
+    session.ClosePostOffice();
+  }
+  {
+    // After the log-in, which may have noted something in dirvault.
+    Session session(dir_.path(), "", 0, 0);
+    ASSERT_EQ(session.OpenPostOffice(), err::kOk);
+    PageTableStore office(*session.post_office_table());
+    office_pages = EnginePages(office);
+    session.ClosePostOffice();
+  }
   DbFileObject dirvault;
   OpenDirvault(dirvault);
+  DbFileObject mailbox;
+  OpenFile(mailbox, "usr00001", 1);
+  ExpectSamePages(OurPages(dirvault), office_pages);
+  ExpectSamePages(OurPages(mailbox), mailbox_pages);
+  AbandonDbFile(mailbox);
   for (const po::test::AuditedEntry& entry : audit.entries) {
     EXPECT_EQ(EntryByNumber(dirvault, entry.number), entry.dbp) << entry.name;
   }
