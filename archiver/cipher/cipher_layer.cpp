@@ -28,7 +28,6 @@ struct CipherState {
   KeyRecordBytes root{};  // kind 0 until installed
   std::array<Binding, kContexts> bindings;
   ReadBlock read_block;
-  int read_block_loads = 0;
   bool password_verified = false;
 };
 
@@ -55,7 +54,6 @@ bool LoadReadBlock(FileHandle handle, CipherContext& context, std::uint32_t offs
   ReadBlock& block = State().read_block;
   if (block.handle == handle && block.offset == offset) return true;
   block.handle = kNoHandle;
-  ++State().read_block_loads;
   DosSeek(handle, offset);
   if (DosRead(handle, kBlockBytes, block.bytes.data()) != kBlockBytes) return false;
   context.DecipherAfterRead(block.bytes.data(), kBlockBytes, offset);
@@ -214,8 +212,6 @@ std::uint32_t WriteDbFile(FileHandle handle, std::uint32_t n, std::uint8_t* buff
 }
 
 void InvalidateReadBlock() { State().read_block.handle = kNoHandle; }
-
-int ReadBlockLoads() { return State().read_block_loads; }
 
 void EncodePassword(FileHandle handle, PasswordBlock& block, std::size_t length) {
   const std::size_t end = UpperCaseText(block);

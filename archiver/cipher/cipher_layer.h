@@ -67,8 +67,6 @@ std::uint32_t ReadDbFile(FileHandle handle, std::uint32_t n, void* buffer);
 std::uint32_t WriteDbFile(FileHandle handle, std::uint32_t n, std::uint8_t* buffer);
 // Forgets the read block (after any write or lock, or a handle's close).
 void InvalidateReadBlock();
-// Reads of the disk made to fill the read block, for tests.
-int ReadBlockLoads();
 
 // The stored password form: the text upper-cased (a to z), its zero, the
 // bytes from `length` (the text's length + 1) to 64 filled with random

@@ -50,10 +50,10 @@ class CipherLayerTest : public test::ArchiverTest {
 
 TEST_F(CipherLayerTest, PartialReadsInOneBlockReadTheDiskOnceUntilAWriteOrALock) {
   const FileHandle handle = MessageFile(4);
-  const int loads = ReadBlockLoads();
+  int disk_reads = faults_.Calls(FaultOp::kRead);
   EXPECT_EQ(ReadAt(handle, 1000, 100), Expected(1000, 100));  // 24 bytes of block 1, 76 of block 2
-  EXPECT_EQ(ReadBlockLoads(), loads + 2);
-  const int disk_reads = faults_.Calls(FaultOp::kRead);
+  EXPECT_EQ(faults_.Calls(FaultOp::kRead), disk_reads + 2);
+  disk_reads += 2;
   EXPECT_EQ(ReadAt(handle, 1100, 100), Expected(1100, 100));
   EXPECT_EQ(ReadAt(handle, 1030, 10), Expected(1030, 10));
   EXPECT_EQ(faults_.Calls(FaultOp::kRead), disk_reads);
