@@ -2,7 +2,9 @@
 """Fails when a source file of the engine includes a header of a layer
 above its own. The layers, lowest first, are the folders of engine/; the
 message layer sits above them all. A few upward includes are sanctioned,
-each for the reason given beside it; any other fails the build's tests."""
+each for the reason given beside it; any other fails the build's tests.
+The archiver's own engine may include nothing of the mail engine but the
+cipher's constants."""
 import os
 import re
 import sys
@@ -49,8 +51,29 @@ def layer_of(path):
     return None  # engine/cipher_constants.h: shared by every program
 
 
-def main(root):
+# The archiver is an engine of its own over the same file formats: of the
+# mail engine it shares only the cipher's program constants.
+ARCHIVER_MAY_INCLUDE = {"engine/cipher_constants.h"}
+ARCHIVER_FOREIGN = re.compile(r'#include "((?:engine|messages|tools|vim)/[^"]+)"')
+
+
+def archiver_faults(root):
     faults = []
+    for dirpath, _, files in os.walk(os.path.join(root, "archiver")):
+        for name in files:
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.relpath(os.path.join(dirpath, name), root)
+            with open(os.path.join(root, path), encoding="utf-8") as f:
+                for number, line in enumerate(f, 1):
+                    m = ARCHIVER_FOREIGN.search(line)
+                    if m and m.group(1) not in ARCHIVER_MAY_INCLUDE:
+                        faults.append(f"{path}:{number}: the archiver includes {m.group(1)}")
+    return faults
+
+
+def main(root):
+    faults = archiver_faults(root)
     for top in ("engine", "messages"):
         for dirpath, _, files in os.walk(os.path.join(root, top)):
             for name in files:
