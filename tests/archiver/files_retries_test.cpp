@@ -7,9 +7,11 @@
 #include <string>
 
 #include "archiver/files/dos_calls.h"
+#include "archiver/files/fatal_end.h"
 #include "archiver/storage/space_allocation.h"
 #include "tests/archiver/files_test_fixture.h"
 #include "tests/support/async_child.h"
+#include "tests/support/fork_child.h"
 #include "tests/support/forwarding_env.h"
 
 namespace po::archiver {
@@ -197,6 +199,29 @@ TEST_F(RetriesTest, AStationThatNeverLetsGoEndsTheProgramAndItsFileStaysAsItWas)
   EXPECT_EQ(ending.code, 1);
   EXPECT_EQ(ending.text, "Database file cannot be locked.\n");
   EXPECT_EQ(dir_.ReadFile("dirvault"), before);
+}
+
+// The program's own way out, in a station of its own: the fatal end
+// inside a bracket exits with 1, and the file and its lock are as before.
+TEST_F(RetriesTest, TheDefaultWayOutDropsTheBracketAndExits) {
+  const std::string before = dir_.ReadFile("dirvault");
+  const std::string out = Path("station.out");
+  const po::test::ChildResult result = po::test::RunInChild([&] {
+    if (std::freopen(out.c_str(), "w", stdout) == nullptr) return 2;
+    SetQuitFunction(nullptr);
+    LockDbFile(dirvault_);
+    AllocateDbSpace(dirvault_, 0, 100);
+    WriteDbLong(dirvault_, 66, 5);
+    ReadDbLong(dirvault_, 0x7FFFFF00u);
+    return 3;
+  });
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(dir_.ReadFile("station.out"), "Database pointer out of range.\n");
+  EXPECT_EQ(dir_.ReadFile("dirvault"), before);
+  LockDbFile(dirvault_);
+  EXPECT_EQ(dirvault_.lock_state, kLockedForUpdate);
+  ASSERT_TRUE(UnlockDbFile(dirvault_));
 }
 
 }  // namespace
