@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archiver/date_text.h"
+#include "archiver/files/db_file_object.h"
 #include "archiver/ini_file.h"
 #include "archiver/resource_texts.h"
 #include "archiver/scratch_directory.h"
@@ -38,6 +39,16 @@ struct ArchiverState {
   IniFile ini;
   CountrySettings country;
   std::unique_ptr<ResourceTexts> texts;
+  // Set while the post office may be changed only inside an update
+  // bracket; the database file layer follows it (SetReadOnlyAccess).
+  bool read_only = true;
+  // The user's display name as the error log shows it; empty before the
+  // log-in.
+  std::string user_display_name;
+  // The two database files: the user's mailbox file and the post office
+  // file (DIRVAULT).
+  DbFileObject mailbox_file;
+  DbFileObject post_office_file;
 };
 
 }  // namespace po::archiver

@@ -6,9 +6,6 @@
 namespace po::archiver {
 namespace {
 
-constexpr std::uint16_t kMorningText = 539;
-constexpr std::uint16_t kAfternoonText = 540;
-
 constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
 int ByteAt(std::uint32_t packed, int index) { return static_cast<int>((packed >> (8 * index)) & 0xFF); }
@@ -57,7 +54,7 @@ std::string FormatTimeText(std::uint32_t packed_time, ResourceTexts& texts, cons
   if (minutes.size() < 2) minutes.insert(0, 1, '0');
   if (country.time_format & 1) return std::to_string(hour) + ":" + minutes;
   const int shown = hour % 12 == 0 ? 12 : hour % 12;
-  return std::to_string(shown) + ":" + minutes + texts.Get(hour < 12 ? kMorningText : kAfternoonText);
+  return std::to_string(shown) + ":" + minutes + texts.Get(hour < 12 ? text_number::kMorning : text_number::kAfternoon);
 }
 
 }  // namespace po::archiver

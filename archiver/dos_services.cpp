@@ -1,41 +1,14 @@
 #include "archiver/dos_services.h"
 
-#include <array>
+#include <string>
 #include <vector>
 
+#include "archiver/cipher/cipher_primitives.h"
 #include "archiver/path_helpers.h"
 #include "archiver/text_utils.h"
 #include "platform/env.h"
 
 namespace po::archiver {
-namespace {
-
-constexpr std::uint16_t kPolynomial = 0x1021;
-constexpr std::uint16_t kCrcStart = 0xFFFF;
-
-constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
-  std::array<std::uint16_t, 256> table{};
-  for (unsigned i = 0; i < 256; ++i) {
-    std::uint16_t crc = static_cast<std::uint16_t>(i << 8);
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ kPolynomial : crc << 1);
-    }
-    table[i] = crc;
-  }
-  return table;
-}
-
-constexpr std::array<std::uint16_t, 256> kCrcTable = MakeCrcTable();
-
-std::uint16_t BlockCrc(const std::uint8_t* bytes, std::size_t count) {
-  std::uint16_t crc = kCrcStart;
-  for (std::size_t i = 0; i < count; ++i) {
-    crc = static_cast<std::uint16_t>((crc << 8) ^ kCrcTable[((crc >> 8) ^ bytes[i]) & 0xFF]);
-  }
-  return crc;
-}
-
-}  // namespace
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
   // Iterative match with one point to fall back to after the last '*'.
@@ -76,26 +49,9 @@ std::uint32_t PathFileSize(const std::string& path) {
 }
 
 std::uint16_t HashEntryName(std::string_view text) {
-  std::uint16_t hash = kCrcStart;
-  for (const char ch : text.substr(0, text.find('\0'))) {
-    const auto byte = static_cast<std::uint8_t>(UpperCaseChar(ch));
-    for (int bit = 7; bit >= 0; --bit) {
-      const bool feedback = ((hash >> 15) ^ (byte >> bit)) & 1;
-      hash = static_cast<std::uint16_t>(hash << 1);
-      if (feedback) hash ^= kPolynomial;
-    }
-  }
-  return hash;
-}
-
-std::uint16_t VerifyBlock(std::span<const std::uint8_t, kBlockSize> block) {
-  return BlockCrc(block.data(), kBlockSize) == kBlockResidue ? kBlockResidue : 0;
-}
-
-void SealBlock(std::span<std::uint8_t, kBlockSize> block) {
-  const std::uint16_t check = static_cast<std::uint16_t>(~BlockCrc(block.data(), kBlockSize - 2));
-  block[kBlockSize - 2] = static_cast<std::uint8_t>(check >> 8);
-  block[kBlockSize - 1] = static_cast<std::uint8_t>(check & 0xFF);
+  std::string upper(text.substr(0, text.find('\0')));
+  UpperCaseText(upper);
+  return Crc16(reinterpret_cast<const std::uint8_t*>(upper.data()), upper.size());
 }
 
 }  // namespace po::archiver

@@ -1,14 +1,13 @@
 #pragma once
-// SHELVER's small system services: the size of the one file a path names,
-// the name hash of the directory's name index and the check word of
-// 512-byte database blocks.
+// SHELVER's small system services: the size of the one file a path names
+// and the name hash of the directory's name index. The check word of
+// 512-byte database blocks is the page check of the cipher primitives.
 //
 // SHELVER installs no Ctrl-C, Ctrl-Break or critical-error handlers: a
 // failed system call fails with its DOS error, and Ctrl-C ends SHELVER as
 // it ends every other program of the suite.
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,14 +26,5 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // CRC-16/CCITT-FALSE of the text with a-z taken as A-Z: the bucket hash of
 // the directory's name index.
 std::uint16_t HashEntryName(std::string_view text);
-
-inline constexpr std::size_t kBlockSize = 512;
-// The CRC residue over a block whose last two bytes hold its check word.
-inline constexpr std::uint16_t kBlockResidue = 0x1D0F;
-
-// 0x1D0F when the block's check word matches its bytes, else 0.
-std::uint16_t VerifyBlock(std::span<const std::uint8_t, kBlockSize> block);
-// Stores the check word of bytes 0-509 in bytes 510 (high) and 511 (low).
-void SealBlock(std::span<std::uint8_t, kBlockSize> block);
 
 }  // namespace po::archiver

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "archiver/dos_calls.h"
 #include "archiver/dos_services.h"
+#include "archiver/files/dos_calls.h"
 #include "archiver/text_utils.h"
 #include "platform/env.h"
 

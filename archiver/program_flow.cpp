@@ -3,8 +3,13 @@
 #include <iostream>
 
 #include "archiver/archiver_state.h"
+#include "archiver/cipher/root_key_loader.h"
 #include "archiver/command_options.h"
 #include "archiver/dos_services.h"
+#include "archiver/engine_setup.h"
+#include "archiver/files/dos_calls.h"
+#include "archiver/files/fatal_end.h"
+#include "archiver/files/io_retry_log.h"
 #include "archiver/path_helpers.h"
 #include "archiver/quit_program.h"
 #include "archiver/text_utils.h"
@@ -42,8 +47,7 @@ bool TakeOptions(ArchiverState& state) {
   }
   if (const OptionValue* archive = ValueOf(state, kArchiveOption)) {
     if (archive->text.size() > kMaxDirectoryLength || PathFileSize(archive->text) != 0) {
-      PrintText("invalid path for archives\n");
-      QuitProgram(1);
+      EndProgram("invalid path for archives\n", 1);
     }
     state.archive_directory = archive->text;
     AppendBackslash(state.archive_directory);
@@ -62,7 +66,7 @@ void ChooseTemporaryDirectory(ArchiverState& state) {
   }
   if (TestTempDirectory(state.scratch, temp) == 0) return;
   if (temp != kCurrentDirectory && TestTempDirectory(state.scratch, std::string(kCurrentDirectory)) == 0) return;
-  QuitWithMessage("Directory for storing temporary files is write protected.\n", 1);
+  EndProgram("Directory for storing temporary files is write protected.\n", 1);
 }
 
 // The start-up and the job; returns only by QuitProgram or with the exit
@@ -72,6 +76,7 @@ int Run(ArchiverState& state, int argc, char** argv) {
   state.program_directory = CurrentEnv()->ProgramDirectory();
   state.ini.Load(state.program_directory);
   state.texts = std::make_unique<ResourceTexts>(state.program_directory + "SHELVER.RI");
+  ResetEngine(state);
 
   const std::vector<char*> original(argv, argv + argc);
   const std::int16_t parsed = ParseCommandOptions(argc, argv, state.ini, kConfigurationSection, &state.options);
@@ -88,23 +93,34 @@ int Run(ArchiverState& state, int argc, char** argv) {
   if (state.archive_directory.empty()) state.archive_directory = GetCurrentDosDir();
   UpperCaseText(state.archive_directory);
   state.copy_buffer.assign(kCopyBufferSize, 0);
+  SetSharingRetry(1);
   ChooseTemporaryDirectory(state);
 
+  // From here on database files are open: their error-log lines take the
+  // program's words and forms, and the files are keyed from the root key.
+  UseLogTexts(*state.texts, state.country, [&state] { return state.user_display_name; });
+  LoadRootKeyOrQuit();
   // The post office opening and everything after it are still to come.
-  QuitWithMessage("SHELVER cannot open the post office yet: this build stops before that step.\n", 1);
+  EndProgram("SHELVER cannot open the post office yet: this build stops before that step.\n", 1);
 }
 
 }  // namespace
 
 int ShelverMain(int argc, char** argv) {
   ArchiverState state;
+  // Every fatal end of the engine comes out through QuitProgram.
+  SetQuitFunction(QuitProgram);
   int code = 0;
   try {
     code = Run(state, argc, argv);
   } catch (const ShelverQuit& quit) {
     code = quit.exit_code;
   }
-  state.scratch.Remove();
+  ReleaseRun(state);
+  // Nothing of this run may stay with the engine: its texts refer to the
+  // state, which ends here.
+  TheIoLogTexts() = IoLogTexts{};
+  SetQuitFunction(nullptr);
   // Output that could not be written (a full disk) is no success.
   std::cout.flush();
   if (!std::cout && code == 0) code = 1;

@@ -1,18 +1,18 @@
 #include "archiver/quit_program.h"
 
-#include <iostream>
-
-#include "platform/code_page_text.h"
+#include "archiver/archiver_state.h"
+#include "archiver/files/db_file_object.h"
+#include "archiver/files/dos_calls.h"
 
 namespace po::archiver {
 
 void QuitProgram(int exit_code) { throw ShelverQuit{exit_code}; }
 
-void QuitWithMessage(std::string_view text, int exit_code) {
-  PrintText(text);
-  QuitProgram(exit_code);
+void ReleaseRun(ArchiverState& state) {
+  AbandonDbFile(state.mailbox_file);
+  AbandonDbFile(state.post_office_file);
+  SetSharingRetry(0);
+  state.scratch.Remove();
 }
-
-void PrintText(std::string_view text) { std::cout << ToConsoleText(text); }
 
 }  // namespace po::archiver

@@ -1,11 +1,14 @@
 #pragma once
-// SHELVER's one orderly way out. QuitProgram throws; ShelverMain catches it
-// at the top, closes what the run opened and returns the exit code, of
-// which the process keeps the low byte (-1 gives 255, -2 gives 254).
-
-#include <string_view>
+// SHELVER's one orderly way out. The start-up installs QuitProgram as the
+// engine's way out (SetQuitFunction), so every fatal end of the engine
+// (EndProgram) comes here too. QuitProgram throws; ShelverMain catches it
+// at the top, where ReleaseRun abandons what the run opened, and returns
+// the exit code, of which the process keeps the low byte (-1 gives 255,
+// -2 gives 254).
 
 namespace po::archiver {
+
+struct ArchiverState;
 
 struct ShelverQuit {
   int exit_code;
@@ -13,14 +16,13 @@ struct ShelverQuit {
 
 [[noreturn]] void QuitProgram(int exit_code);
 
+// The steps of the way out, in their order: the user's mailbox file and
+// then the post office file are abandoned (their unwritten changes
+// dropped, never written, their locks released, their handles closed), the
+// sharing retry count is set back, and the scratch directory goes away.
+void ReleaseRun(ArchiverState& state);
+
 // The status the process ends with: the code's low byte.
 constexpr int ProcessExitCode(int exit_code) { return exit_code & 0xFF; }
-
-// Prints `text` on standard output and quits with `exit_code`.
-[[noreturn]] void QuitWithMessage(std::string_view text, int exit_code);
-
-// Every message of SHELVER goes to standard output. Texts are code page
-// bytes, shown in the locale's character set.
-void PrintText(std::string_view text);
 
 }  // namespace po::archiver

@@ -3,8 +3,8 @@
 #include <new>
 #include <optional>
 
-#include "archiver/dos_calls.h"
 #include "archiver/dos_services.h"
+#include "archiver/files/dos_calls.h"
 
 namespace po::archiver {
 namespace {

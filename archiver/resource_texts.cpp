@@ -1,6 +1,6 @@
 #include "archiver/resource_texts.h"
 
-#include "archiver/quit_program.h"
+#include "archiver/files/fatal_end.h"
 
 namespace po::archiver {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "archiver/dos_calls.h"
-#include "archiver/text_utils.h"
+#include "archiver/files/dos_calls.h"
+#include "archiver/storage/numbered_files.h"
 #include "platform/env.h"
 
 namespace po::archiver {
@@ -34,7 +34,7 @@ void ScratchDirectory::Remove() {
 }
 
 std::string ScratchFileName(const std::string& directory, std::uint32_t user_number) {
-  return directory + "SEG" + FormatDecimal(static_cast<std::int32_t>(user_number % 100000), 5, '0');
+  return BuildNumberedFileName(directory, "SEG", static_cast<std::int32_t>(user_number), 0);
 }
 
 int TestTempDirectory(ScratchDirectory& scratch, const std::string& parent) {
@@ -47,7 +47,7 @@ int TestTempDirectory(ScratchDirectory& scratch, const std::string& parent) {
   }
   const std::array<std::uint8_t, kProbeSize> zeros{};
   const bool written = DosWrite(file.get(), kProbeSize, zeros.data()) == kProbeSize;
-  const bool closed = file.Close() == 1;
+  const bool closed = file.Close();
   DosDelete(probe);
   if (written && closed) return 0;
   scratch.Remove();

@@ -30,7 +30,8 @@ class ScratchDirectory {
 };
 
 // The name of the write probe and of the first scratch file: "SEG" and the
-// user number in five digits (0 before the log-in).
+// user number in five characters, as every numbered file is named (0
+// before the log-in).
 std::string ScratchFileName(const std::string& directory, std::uint32_t user_number);
 
 // Makes the scratch directory in `parent` and checks that a file of 512

@@ -1,11 +1,12 @@
 // SHELVER's DOS calls: their retries and the way out when they run out.
 
-#include "archiver/dos_calls.h"
+#include "archiver/files/dos_calls.h"
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "archiver/files/fatal_end.h"
 #include "archiver/quit_program.h"
 #include "platform/fault_env.h"
 #include "tests/support/temp_dir.h"
@@ -15,10 +16,13 @@ namespace {
 
 class DosCallsTest : public ::testing::Test {
  protected:
+  // The program's own way out, as the start-up installs it.
   DosCallsTest() {
     dir_.WriteFile("DATA", "0123456789");
     env_.PinClock(LocalTime{});
+    SetQuitFunction(QuitProgram);
   }
+  ~DosCallsTest() override { SetQuitFunction(nullptr); }
 
   test::TempDir dir_;
   FaultEnv env_{CurrentEnv()};
@@ -39,7 +43,7 @@ TEST_F(DosCallsTest, ReadsRefusedByAnotherStationsLockAreTriedAgain) {
   EXPECT_EQ(LastDosError(), kDosReadFault);
   env_.FailAlways(FaultOp::kRead, kDosAccessDenied);
   EXPECT_EQ(DosRead(file.get(), 4, buffer), 0u);
-  EXPECT_EQ(env_.Calls(FaultOp::kRead), 3 + 1 + 1 + kDosRetries);
+  EXPECT_EQ(env_.Calls(FaultOp::kRead), 3 + 1 + 1 + kDosTries);
 }
 
 TEST_F(DosCallsTest, ASeekThatNeverWorksEndsTheProgram) {
@@ -53,28 +57,22 @@ TEST_F(DosCallsTest, ASeekThatNeverWorksEndsTheProgram) {
     EXPECT_EQ(quit.exit_code, 1);
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "database file cannot be accessed.\n");
-  EXPECT_EQ(env_.Calls(FaultOp::kSeek), kDosRetries);
+  EXPECT_EQ(env_.Calls(FaultOp::kSeek), kDosTries);
 }
 
 TEST_F(DosCallsTest, ScratchFilesAreNewAndPrivate) {
   const FileHandle made = DosCreate(dir_.File("SEG00000"));
   ASSERT_NE(made, kNoHandle);
   EXPECT_TRUE(CurrentEnv()->OnlyOwnerMayRead(made));
-  EXPECT_EQ(DosClose(made), 1);
+  EXPECT_TRUE(DosClose(made));
   EXPECT_EQ(DosCreate(dir_.File("SEG00000")), kNoHandle);  // never over an existing file
   EXPECT_EQ(DosCreate(dir_.File("DATA")), kNoHandle);
   // A link planted under the name is not followed.
   ASSERT_EQ(::symlink(dir_.File("TARGET").c_str(), dir_.File("SEG00001").c_str()), 0);
   EXPECT_EQ(DosCreate(dir_.File("SEG00001")), kNoHandle);
   EXPECT_FALSE(CurrentEnv()->FileExists(dir_.File("TARGET")));
-  EXPECT_EQ(DosDelete(dir_.File("SEG00000")), 1);
-  EXPECT_EQ(DosClose(kNoHandle), 1);
-}
-
-TEST(QuitProgramTest, TheProcessKeepsTheCodesLowByte) {
-  EXPECT_EQ(ProcessExitCode(-1), 255);
-  EXPECT_EQ(ProcessExitCode(-2), 254);
-  EXPECT_EQ(ProcessExitCode(2), 2);
+  EXPECT_TRUE(DosDelete(dir_.File("SEG00000")));
+  EXPECT_TRUE(DosClose(kNoHandle));
 }
 
 }  // namespace

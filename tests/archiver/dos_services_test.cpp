@@ -1,10 +1,8 @@
-// SHELVER's file size query, name hash and block check.
+// SHELVER's file size query and name hash.
 
 #include "archiver/dos_services.h"
 
 #include <sys/stat.h>
-
-#include <array>
 
 #include <gtest/gtest.h>
 
@@ -26,18 +24,6 @@ TEST(ArchiverHashTest, NameHashIsCaseBlindCcittFalse) {
 TEST(ArchiverHashTest, AgreesWithTheMailEngine) {
   for (const char* name : {"Garcia Elena", "garcia elena", "O'Brien, Pat", "M\x81ller J\xFCrgen", "zz\xFF{}~", ""}) {
     EXPECT_EQ(HashEntryName(name), NameHash(name)) << name;
-  }
-}
-
-TEST(ArchiverBlockTest, SealedBlocksPassAndAnyChangedByteFails) {
-  std::array<std::uint8_t, kBlockSize> block{};
-  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * 7);
-  SealBlock(block);
-  EXPECT_EQ(VerifyBlock(block), kBlockResidue);
-  for (std::size_t at : {std::size_t{0}, std::size_t{300}, std::size_t{510}, std::size_t{511}}) {
-    std::array<std::uint8_t, kBlockSize> damaged = block;
-    damaged[at] ^= 0x01;
-    EXPECT_EQ(VerifyBlock(damaged), 0) << at;
   }
 }
 

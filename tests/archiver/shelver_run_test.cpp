@@ -42,13 +42,15 @@ class ShelverRunTest : public ::testing::Test {
     std::filesystem::create_directory(temp());
     dir_.WriteFile("ARCHIVE.TWA", "not a directory");
     std::filesystem::create_directory(dir_.File("archives"));
+    // A root key record of kind 0 (plain files): kind, key length 64, key.
+    keys_.WriteFile("root.key", std::string(1, '\0') + std::string(1, '\x40') + std::string(64, '\0'));
   }
 
   std::string temp() const { return dir_.File("temp"); }
 
   // Runs shelver in the test's directory, which is also drive T:, with
-  // TEMP set to a directory of its own and no configuration unless `env`
-  // names one.
+  // TEMP set to a directory of its own, the root key record above and no
+  // configuration unless `env` names one.
   test::ToolOutput Run(const std::vector<std::string>& args, std::vector<std::string> env = {},
                        const std::string& program = "shelver", const std::string& cwd = "") {
     test::ToolCall call;
@@ -58,6 +60,7 @@ class ShelverRunTest : public ::testing::Test {
     env.push_back("TEMP=" + temp());
     env.push_back("DOSDRIVE_T=" + dir_.path());
     env.push_back("TWCONFIG=" + dir_.File("no-such.ini"));
+    env.push_back("TWROOTKEY=" + keys_.File("root.key"));
     call.env = env;
     return test::RunToolProcess(call);
   }
@@ -78,12 +81,25 @@ class ShelverRunTest : public ::testing::Test {
   }
 
   test::TempDir dir_;
+  test::TempDir keys_;
 };
 
 TEST_F(ShelverRunTest, StopsAtThePostOfficeStep) {
   Check(Run({}), {kStop, 1}, "no options");
   Check(Run({"/NGarcia", "/Pwinter42", "/DX:\\PO", "/FOLDERS"}), {kStop, 1}, "options");
   Check(Run({"Garcia", "winter42", "X:\\PO"}), {kStop, 1}, "words");
+}
+
+// The root key record is read just before the post office step.
+TEST_F(ShelverRunTest, StopsWithoutARootKey) {
+  const std::string not_set = "TWROOTKEY is not set: it must name the file that holds the root key record\n";
+  Check(Run({}, {"TWROOTKEY="}), {not_set, 1}, "no root key");
+  dir_.WriteFile("short.key", "short");
+  Check(Run({}, {"TWROOTKEY=" + dir_.File("short.key")}),
+        {"TWROOTKEY (" + dir_.File("short.key") +
+             "): the root key file is not a 66-byte key record (kind 0, 1 or 2, key length 64)\n",
+         1},
+        "a short record");
 }
 
 TEST_F(ShelverRunTest, UsageAndParserErrors) {
@@ -112,6 +128,7 @@ TEST_F(ShelverRunTest, ConfigurationFileCases) {
   test::TempDir program_dir;
   const std::string program = program_dir.File("shelver");
   std::filesystem::copy_file(std::string(PO_BIN_DIR) + "/shelver", program);
+  std::filesystem::copy_file(std::string(PO_BIN_DIR) + "/SHELVER.RI", program_dir.File("SHELVER.RI"));
   program_dir.WriteFile("TARNWICK.INI", "[]\ncmd = /?\n");
   const std::string in_program_dir = "TWCONFIG=" + dir_.File("no-such.ini");
   dir_.WriteFile("empty.ini", "");
