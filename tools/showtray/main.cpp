@@ -183,8 +183,10 @@ void PrintCounts(EngineObject* inbox) {
 }
 
 int Job(ToolRun& run) {
+  // An inbox object without its record (a mailbox file that names none)
+  // opened no inbox.
   ObjectHandle inbox = OpenOwned(run.session(), nullptr, object_type::kInbox);
-  if (!inbox) return Abort("error opening inbox");
+  if (!inbox || CurrentEntry(inbox.get()) == 0) return Abort("error opening inbox");
   PrintCounts(inbox.get());
   ObjectHandle messages = OpenOwned(run.session(), inbox.get(), object_type::kMessages);
   if (!messages) return Abort("error opening message");
