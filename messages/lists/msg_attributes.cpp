@@ -95,15 +95,18 @@ void* Msg::GetAttribute(AttributeCode code, void* buffer, std::size_t size) {
     case kRecordIdAttribute: return EngineObject::GetAttribute(code, buffer, size);
     default: break;
   }
-  if (!record_bound_) return nullptr;
+  // A link without a slot names no record: its date and time are 0 as
+  // those of a record that cannot be read.
+  const bool readable = record_bound_ && record_->Load() != 0;
   switch (code) {
-    case msg_attr::kRecord: {
-      HeadStrm* held = record_.get();
-      return AnswerBytes(buffer, size, &held, sizeof held);
-    }
-    case msg_attr::kDate: return AnswerLong(buffer, size, record_->Load() != 0 ? record_->header().date : 0);
-    case msg_attr::kTime: return AnswerLong(buffer, size, record_->Load() != 0 ? record_->header().time : 0);
+    case msg_attr::kDate: return AnswerLong(buffer, size, readable ? record_->header().date : 0);
+    case msg_attr::kTime: return AnswerLong(buffer, size, readable ? record_->header().time : 0);
     default: break;
+  }
+  if (!record_bound_) return nullptr;
+  if (code == msg_attr::kRecord) {
+    HeadStrm* held = record_.get();
+    return AnswerBytes(buffer, size, &held, sizeof held);
   }
   if (record_->Load() == 0) return nullptr;
   switch (code) {
