@@ -2,8 +2,9 @@
 // item, sent through the engine on the real cipher. For each size it
 // prints the messages listed per second and, beside it, the floor: the
 // time to read and decipher once every page of the reader's mailbox file
-// and the record units of every message the listing shows. The listing
-// should grow linearly with the messages and stay within twice the floor.
+// and of dirvault and the record units of every message the listing shows.
+// The listing should grow linearly with the messages and stay within twice
+// the floor.
 //
 //   bench_showtray_bench [size ...]
 
@@ -101,25 +102,34 @@ double TimeShowTray(const std::string& office, const std::string& root_key) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-// Reads and deciphers every page of the reader's mailbox file once, then
-// loads the header, leading and trailing units of each message it links;
-// the seconds it took.
+// Reads and deciphers once every page of the reader's mailbox file and of
+// dirvault (which holds the table of the records' positions), then loads
+// the header, leading and trailing units of each message the inbox links
+// from its known position; the seconds it took.
 double TimeFloor(const std::string& office, const po::KeyRecord& root_key,
                  const std::vector<po::test::HeldMessage>& held) {
   Session reader(office, kReader, kReaderPassword);
   if (reader.session == nullptr) return -1;
-  const po::FileCipher root = po::FileCipher::FromKeyRecord(root_key);
-  po::Crypt mailbox(nullptr, office + "/usr00001", &root);
-  const Clock::time_point start = Clock::now();
-  if (!mailbox.Open(po::kOpenReadOnly)) return -1;
-  const std::uint32_t pages = mailbox.Length() / po::DbPage::kSize;
-  std::array<std::uint8_t, po::DbPage::kSize> page{};
-  for (std::uint32_t p = 0; p < pages; ++p) {
-    mailbox.Seek(static_cast<std::int32_t>(po::DbPage::PageStart(p)));
-    mailbox.ReadScrambled(page.data(), page.size());
-  }
+  std::vector<std::int32_t> positions;
   for (const po::test::HeldMessage& message : held) {
     po::HeadBuf record(reader.session, message.slot, message.sequence);
+    if (record.Load() == 0) return -1;
+    positions.push_back(record.position());
+  }
+  const po::FileCipher root = po::FileCipher::FromKeyRecord(root_key);
+  const Clock::time_point start = Clock::now();
+  for (const char* name : {"/usr00001", "/dirvault"}) {
+    po::Crypt file(nullptr, office + name, &root);
+    if (!file.Open(po::kOpenReadOnly)) return -1;
+    const std::uint32_t pages = file.Length() / po::DbPage::kSize;
+    std::array<std::uint8_t, po::DbPage::kSize> page{};
+    for (std::uint32_t p = 0; p < pages; ++p) {
+      file.Seek(static_cast<std::int32_t>(po::DbPage::PageStart(p)));
+      file.ReadScrambled(page.data(), page.size());
+    }
+  }
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    po::HeadBuf record(reader.session, held[i].slot, held[i].sequence, reader.session->message_file(), positions[i]);
     if (!record.LoadAll()) return -1;
   }
   return SecondsSince(start);
@@ -172,6 +182,13 @@ int main(int argc, char** argv) {
     }
     std::printf("%9d %10.2f %12.4f %12.0f %12.4f %8.2f\n", size, build, listing, size / listing, floor,
                 listing / floor);
+    // SHOWTRAY_BENCH_KEEP=DIR keeps a copy of the last post office and its
+    // root key there, for a closer look.
+    if (const char* keep = std::getenv("SHOWTRAY_BENCH_KEEP")) {
+      std::error_code error;
+      std::filesystem::remove_all(keep, error);
+      std::filesystem::copy(temp.path(), keep, std::filesystem::copy_options::recursive, error);
+    }
   }
   return 0;
 }
