@@ -57,10 +57,17 @@ inline constexpr AttributeCode kPriority = 0x20400000;
 inline constexpr AttributeCode kIgnored = 0x40000006;
 }  // namespace msg_attr
 
-// Codes of Msg::Add.
+// Codes of Msg::Add. Copy and move take another cursor's message into
+// this container; the others take parts of a source message into this
+// cursor's record (bits, run in this order when several are set).
 namespace msg_add {
 inline constexpr std::uint32_t kCopy = 0;
 inline constexpr std::uint32_t kMove = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kAuthor = 0x10000002;  // the author and its route hops (this code alone)
+inline constexpr std::uint32_t kItems = 0x10000000;
+inline constexpr std::uint32_t kItemsToo = 0x40;
+inline constexpr std::uint32_t kAttachedMessages = 0x80000;
+inline constexpr std::uint32_t kRecipients = 0x1;
 }  // namespace msg_add
 
 // Subjects hold at most this many characters.
@@ -79,10 +86,14 @@ class Msg : public EngineObject {
   std::int16_t SetAttribute(AttributeCode code, const void* value) override;
   std::uint32_t Find(AttributeCode code, const void* key, int mode) override;
   // From another message cursor: code 0 copies its current message into
-  // this container, code -1 moves it here (kMove). Other codes take parts
-  // of a message being composed, which this build does not make (-1).
-  // 0, 100 without a container, -1, or -12 when the source's record
-  // cannot be read.
+  // this container, code -1 moves it here (0, 100 without a container,
+  // -1, or -12 when the source's record cannot be read). The codes of
+  // msg_add take the source's author, items or attached messages into
+  // this cursor's record, which only a message not yet stored accepts
+  // (-1 otherwise, -2 when full); its recipients need the address lists,
+  // which this build does not have. A source that is not a message: 0.
+  // Without a source the new message would be sent, which this build
+  // cannot do.
   std::int16_t Add(EngineObject* source, std::uint32_t code, const String* name) override;
   // Takes the current message out of the container and gives up its
   // reference; the first message becomes current. 0; 11 without a current
@@ -143,6 +154,9 @@ class Msg : public EngineObject {
   std::int16_t SetRoute(const char* text);
   std::int16_t ClearReceiptWanted();
   std::uint32_t Landed(std::uint32_t id);
+  std::int16_t TakeAuthorOf(Msg& source);
+  // Adds each entry of the source's list of `type` to this record's.
+  std::int16_t TakeListOf(Msg& source, std::uint16_t type);
 
   std::unique_ptr<TitledFile> titled_;
   DBP container_ = 0;

@@ -5,11 +5,15 @@
 #include <algorithm>
 
 #include "engine/files/db_header.h"
+#include "engine/base/not_available.h"
 #include "engine/files/main_records.h"
+#include "engine/flat/flat_api.h"
+#include "engine/flat/message_objects.h"
 #include "engine/lists/titled_file.h"
 #include "engine/lists/titled_record.h"
 #include "engine/session/session.h"
 #include "messages/lists/msg.h"
+#include "messages/record/field_code.h"
 #include "messages/record/head_buf.h"
 
 namespace po {
@@ -186,19 +190,56 @@ std::int16_t Msg::CopyToContainer(Msg& source, bool move) {
   return err::kOk;
 }
 
+std::int16_t Msg::TakeAuthorOf(Msg& source) {
+  char author[128] = {};
+  if (source.GetAttribute(msg_attr::kAuthor, author, sizeof author) == nullptr) return err::kOk;
+  const std::int16_t set = SetAuthor(author);
+  if (set != err::kOk) return set;
+  // The source author's route hops, in hop order, behind the new author.
+  const std::shared_ptr<HeadBuf>& from = source.record_;
+  std::uint32_t hop = from->FindField(field_code::kComposedAuthor);
+  if (hop == 0) hop = from->FindField(field_code::kAuthor);
+  std::uint32_t behind = record_->FindField(field_code::kAuthor);
+  if (hop == 0 || behind == 0) return err::kOk;
+  for (hop = from->NextField(hop); from->IsField(hop) && from->FieldType(hop) == field_type::kRoute;
+       hop = from->NextField(hop)) {
+    behind = record_->NextField(behind);
+    if (!record_->InsertValue(behind, field_code::kRoute, from->FieldText(hop).c_str())) return err::kFull;
+  }
+  return err::kOk;
+}
+
+std::int16_t Msg::TakeListOf(Msg& source, std::uint16_t type) {
+  std::unique_ptr<EngineObject> from(OpenMessageObject(session_, &source, type));
+  std::unique_ptr<EngineObject> into(OpenMessageObject(session_, this, type));
+  if (!from || !into) return err::kFailure;
+  for (std::uint32_t id = from->First(); id != 0; id = from->Next()) {
+    if (const std::int16_t added = into->Add(from.get(), 0, nullptr); added != err::kOk) return added;
+  }
+  return err::kOk;
+}
+
 std::int16_t Msg::Add(EngineObject* source, std::uint32_t code, const String*) {
   if (source == nullptr) {
-    // With no source a new message would be sent; a cursor over a
-    // container holds none.
-    return err::kFailure;
+    // With no source the new message would be sent.
+    if (current_ != 0 || code != 0) return err::kFailure;
+    return NotYetAvailable("sending a message");
   }
   auto* message = dynamic_cast<Msg*>(source);
   if (message == nullptr || (source->kind() & (kind::kMessages | kind::kBoardMessages)) == 0) return err::kOk;
   if (code == msg_add::kCopy) return CopyToContainer(*message, false);
   if (code == msg_add::kMove) return CopyToContainer(*message, true);
-  // Taking the author, items or recipients of a source belongs to a
-  // message being composed.
-  return err::kFailure;
+  if (code == msg_add::kAuthor) return TakeAuthorOf(*message);
+  if ((code & (msg_add::kItems | msg_add::kItemsToo)) != 0) {
+    if (const std::int16_t taken = TakeListOf(*message, object_type::kItems); taken != err::kOk) return taken;
+  }
+  if ((code & msg_add::kAttachedMessages) != 0) {
+    if (const std::int16_t taken = TakeListOf(*message, object_type::kAttachedMessages); taken != err::kOk) {
+      return taken;
+    }
+  }
+  if ((code & msg_add::kRecipients) != 0) return NotYetAvailable("the recipient list of a message");
+  return err::kOk;
 }
 
 }  // namespace po

@@ -491,3 +491,38 @@ TEST_F(MsgTest, AChainThatLoopsEndsInAnEngineError) {
 
 }  // namespace
 }  // namespace po::test
+
+namespace po::test {
+namespace {
+
+TEST_F(MsgTest, AddingFromASourceMessage) {
+  MessageSpec with_item;
+  with_item.subject = "From Smith";
+  with_item.recipients = {{kJones, 8}};
+  with_item.items = {{1, "Note", "Hello.\r\n"}};
+  ASSERT_EQ(PostMessage(dir_.path(), kSmith, "pw", with_item).error, err::kOk);
+  Post(kJones, {"From Brown"}, kBrown);
+  LoggedIn session = LogIn(kJones);
+  OpenInbox(session.get());
+  Object other(OpenObject(session.get(), inbox_.get(), object_type::kMessages));
+  ASSERT_NE(FirstEntry(messages_.get()), 0u);
+  ASSERT_NE(LastEntry(other.get()), 0u);
+  // The author of the source replaces this record's, in memory only.
+  EXPECT_EQ(AddFromObject(other.get(), messages_.get(), msg_add::kAuthor, nullptr), err::kOk);
+  EXPECT_EQ(Text(other.get(), msg_attr::kAuthor), "John Smith");
+  EXPECT_EQ(Text(other.get(), msg_attr::kSubject), "From Brown");
+  // A stored record takes no items; recipients need the address lists.
+  EXPECT_EQ(AddFromObject(other.get(), messages_.get(), msg_add::kItems | msg_add::kItemsToo, nullptr),
+            err::kFailure);
+  EXPECT_EQ(AddFromObject(other.get(), messages_.get(), msg_add::kRecipients, nullptr), err::kFailure);
+  // A source that is not a message is ignored; without a source a cursor
+  // on a message sends nothing.
+  EXPECT_EQ(AddFromObject(other.get(), inbox_.get(), msg_add::kAuthor, nullptr), err::kOk);
+  EXPECT_EQ(AddFromObject(other.get(), nullptr, 0, nullptr), err::kFailure);
+  OpenInbox(session.get());
+  LastEntry(messages_.get());
+  EXPECT_EQ(Text(messages_.get(), msg_attr::kAuthor), "Cy Brown") << "the stored message is as it was";
+}
+
+}  // namespace
+}  // namespace po::test
