@@ -193,6 +193,23 @@ TEST_F(ShowTrayTest, AChainThatLoopsEndsWithAnEngineErrorNotAHang) {
   EXPECT_EQ(output.exit_code, 256 - 27);
 }
 
+TEST_F(ShowTrayTest, TheUsageTextNamesBrief) {
+  PO_EXPECT_OUTPUT(Run("showtray", {"/?"}),
+                   std::string(kShowTrayBanner) +
+                       "Usage: SHOWTRAY /Nname /Ppassword [/Ddirectory] [optional parameters]\n"
+                       "\n"
+                       "  /Nname             -  User Name.\n"
+                       "  /Ppassword         -  User Password.\n"
+                       "  /Ddirectory        -  Post office drive and directory (default: M:\\TWDATA).\n"
+                       "\n"
+                       "Optional Parameters\n"
+                       "\n"
+                       "  /BRIEF             -  Displays only the message subject.\n"
+                       "  /?                 -  Displays brief explaination of command-line parameters.\n"
+                       "\n",
+                   "", 0);
+}
+
 TEST_F(ShowTrayTest, OutputThatCannotBeWrittenIsNotASuccess) {
   PO_BUILD_OR_SKIP();
   ToolCall call = Call("showtray", {"/NGarcia, Elena", "/Pmaple", DirectoryOption()});
