@@ -49,7 +49,7 @@ bool IsRecordPlace(DBP record) { return DbPage::FitsInPage(record, TitledRecord:
 EngineError ReleaseMessagesOf(Session& session, UserPT& mailbox, DBP record) {
   if (!HoldsMessages(mailbox, record)) return err::kOk;
   ProgressNotifier progress(&session, ProgressKind::kEmptyContainer, &mailbox, 0);
-  return ReleaseContainerMessages(&session, &mailbox, record, false, progress);
+  return ReleaseMailboxMessages(&session, mailbox, record, progress);
 }
 
 EngineError ReleaseAllMessages(Session& session, UserPT& mailbox) {

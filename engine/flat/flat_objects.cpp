@@ -22,7 +22,6 @@ namespace {
 const char* UnbuiltTypeName(ObjectType type) {
   switch (type) {
     case object_type::kRecipients: return "the recipient address list";
-    case object_type::kMessages: return "the messages";
     case object_type::kForward: return "the forward object";
     case object_type::kReply: return "the reply object";
     case object_type::kAuthor: return "the author address list";
@@ -53,6 +52,7 @@ EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type
     case object_type::kPrivateLists: return new (std::nothrow) Roster(session);
     case object_type::kPublicLists: return new (std::nothrow) PubRoster(session);
     case object_type::kParticipants: return OpenParticipants(parent);
+    case object_type::kMessages:
     case object_type::kItems:
     case object_type::kContentStreams:
     case object_type::kAttachedMessages: return OpenMessageObject(session, parent, type);

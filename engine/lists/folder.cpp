@@ -293,7 +293,7 @@ std::int16_t Folder::DeleteCurrent() {
   // they cannot be, the deletion is refused before anything is written, so
   // the record, its messages and the totals stay as they were.
   if (holds_messages) {
-    const EngineError releasable = CheckContainerRelease(session_, file_, doomed, post_office_);
+    const EngineError releasable = CheckContainerRelease(session_, *titled_, doomed, post_office_);
     if (releasable != err::kOk) {
       update.Commit();
       return releasable;
@@ -315,7 +315,7 @@ std::int16_t Folder::DeleteCurrent() {
   current_ = neighbour;
 
   if (!holds_messages) return err::kOk;
-  return ReleaseContainerMessages(session_, file_, doomed, post_office_, progress);
+  return ReleaseContainerMessages(session_, *titled_, doomed, post_office_, progress);
 }
 
 }  // namespace po

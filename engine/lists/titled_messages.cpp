@@ -1,20 +1,11 @@
-// The message layer's side of the titled lists, until that layer is built.
+// The message layer's side of the titled lists whose part of that layer is
+// not built yet. (Releasing a container's messages: messages/lists.)
 
 #include "engine/lists/titled_messages.h"
 
 #include "engine/base/not_available.h"
 
 namespace po {
-
-EngineError CheckContainerRelease(Session*, RecordFile*, DBP, bool board) {
-  return NotYetAvailable(board ? "releasing the messages of a bulletin board"
-                               : "releasing the messages of a folder");
-}
-
-EngineError ReleaseContainerMessages(Session*, RecordFile*, DBP, bool board, ProgressNotifier&) {
-  return NotYetAvailable(board ? "releasing the messages of a bulletin board"
-                               : "releasing the messages of a folder");
-}
 
 int BoardNumberHoldsMessage(Session*, RecordFile*, DBP, std::uint32_t) {
   return NotYetAvailable("the numbered message index of a bulletin board");

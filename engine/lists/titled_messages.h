@@ -2,9 +2,10 @@
 // What the titled lists ask of the message layer: releasing the messages
 // of a deleted folder, inbox or board, the numbered message index of a
 // board, and the address-list work of adding a list, folder or board to a
-// message being addressed. The message layer supplies these calls; until
-// it is built each one writes a line naming it on standard error and
-// fails with -1, so nothing mistakes the missing layer for an empty result.
+// message being addressed. The message layer supplies these calls; those
+// whose part of it is not built yet write a line naming them on standard
+// error and fail with -1, so nothing mistakes the missing layer for an
+// empty result.
 
 #include <cstdint>
 #include <string_view>
@@ -16,22 +17,31 @@ namespace po {
 
 class EngineObject;
 class ProgressNotifier;
+class PageTable;
 class RecordFile;
 class Session;
+class TitledFile;
 
 // 0 when the messages of the container record `container` of `file` can be
 // released (ReleaseContainerMessages below), or the engine error that
-// refuses it. A deletion asks this before it writes anything, so a
-// container whose messages cannot be released stays as it was.
-EngineError CheckContainerRelease(Session* session, RecordFile* file, DBP container, bool board);
+// refuses it (a chain of links that cannot be walked to its end, the
+// numbered index of a board, which this build cannot release). A deletion
+// asks this before it writes anything, so a container whose messages
+// cannot be released stays as it was.
+EngineError CheckContainerRelease(Session* session, TitledFile& file, DBP container, bool board);
 
 // Releases every message that the container record `container` of `file`
 // referred to, after the record has left its chain (a board's numbered
 // index when `board` is set, else its chain of message links): each
 // stored message loses one reference, with one step of `progress` each.
 // 0 or an engine error.
-EngineError ReleaseContainerMessages(Session* session, RecordFile* file, DBP container, bool board,
+EngineError ReleaseContainerMessages(Session* session, TitledFile& file, DBP container, bool board,
                                      ProgressNotifier& progress);
+
+// The same for a container record of a mailbox file opened apart from the
+// session's own (a user's being deleted): the check, then the release. 0
+// or the engine error; nothing is released when the check refuses.
+EngineError ReleaseMailboxMessages(Session* session, PageTable& mailbox, DBP container, ProgressNotifier& progress);
 
 // 1 when message number `number` of the board record `board` (in dirvault)
 // has a stored message, 0 when the number is a gap, or an engine error.

@@ -4,14 +4,37 @@
 
 #include <new>
 
+#include "engine/base/not_available.h"
 #include "engine/flat/flat_api.h"
+#include "engine/lists/folder.h"
 #include "messages/items/for_seg.h"
 #include "messages/items/item.h"
 #include "messages/items/seg.h"
+#include "messages/lists/msg.h"
 
 namespace po {
 
+namespace {
+
+// The messages of the inbox or a folder. Under a board they are numbered
+// (another cursor), and under a message or the session the cursor would
+// be a new message: neither is part of this build.
+EngineObject* OpenMessages(EngineObject* parent) {
+  if (parent != nullptr && (parent->kind() == kind::kFolders || parent->kind() == kind::kInbox)) {
+    if (auto* container = dynamic_cast<Folder*>(parent)) return new (std::nothrow) Msg(container);
+  }
+  if (parent != nullptr && parent->kind() == kind::kBulletinBoards) {
+    NotYetAvailable("the messages of a bulletin board");
+  } else {
+    NotYetAvailable("a new message");
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 EngineObject* OpenMessageObject(Session*, EngineObject* parent, std::uint16_t type) {
+  if (type == object_type::kMessages) return OpenMessages(parent);
   // Each of these lists the fields of a message's record: without a parent
   // there is no record to list.
   if (parent == nullptr) return nullptr;

@@ -76,9 +76,12 @@ TEST_F(DeleteTest, ADeletedUserLosesItsMailboxAndItsNumberAtTheEndOfTheLogIn) {
 TEST_F(DeleteTest, AKeptMailboxIsNeverGivenToANewUser) {
   Open();
   admin().AddLocalUser("Smith, John", "pw");
-  // One message in the inbox: releasing it is the message layer's work.
-  EditPagedFile(MailboxFile(1), &session()->post_office_table()->cipher(), 6,
-                [](PageImage& image) { image.SetWord(256 + 16, 1); });
+  // One message in the inbox, its link where no link can lie: the message
+  // cannot be released, so the mailbox file stays.
+  EditPagedFile(MailboxFile(1), &session()->post_office_table()->cipher(), 6, [](PageImage& image) {
+    image.SetWord(256 + 16, 1);
+    image.SetLong(256 + 18, 0x1235);
+  });
   const std::string kept = FileBytes("usr00001");
   EXPECT_EQ(Delete("Smith, John"), err::kOk);  // deleted; the mailbox stays
   EXPECT_EQ(Audit().Names(), Names{});

@@ -80,8 +80,9 @@ TEST_F(TitledDeleteTest, EveryDeletionIsReportedAlsoOfARecordWithoutMessages) {
 }
 
 TEST_F(TitledDeleteTest, AContainerWhoseMessagesCannotBeReleasedStaysAsItWas) {
-  // The messages are released by the message layer, which this build does
-  // not have: the deletion is refused before anything is written.
+  // A chain of links that cannot be walked, or a board (whose numbered
+  // messages this build cannot release): the deletion is refused before
+  // anything is written.
   struct Case {
     const char* what;
     bool post_office;
@@ -91,12 +92,12 @@ TEST_F(TitledDeleteTest, AContainerWhoseMessagesCannotBeReleasedStaysAsItWas) {
     DBP messages;
   };
   const std::vector<Case> cases = {
-      {"folder counting messages", false, [&] { return std::make_unique<Folder>(&session_, MailboxFile()); },
-       titled_field::kMessageCount, 5, 0},
-      {"folder linking messages", false, [&] { return std::make_unique<Folder>(&session_, MailboxFile()); },
-       titled_field::kMessages, 0, 200},
+      {"folder linking where no link lies", false,
+       [&] { return std::make_unique<Folder>(&session_, MailboxFile()); }, titled_field::kMessages, 5, 201},
+      {"folder linking beyond its file", false, [&] { return std::make_unique<Folder>(&session_, MailboxFile()); },
+       titled_field::kMessages, 0, 0x7FFF0000},
       {"inbox", false, [&] { return std::make_unique<Inbox>(&session_, MailboxFile()); },
-       titled_field::kMessageCount, 2, 0},
+       titled_field::kMessageCount, 2, 203},
       {"board", true, [&] { return std::make_unique<BBoard>(&session_, PostOfficeFile()); },
        titled_field::kMessageCount, 3, 0},
   };
@@ -124,8 +125,9 @@ TEST_F(TitledDeleteTest, AContainerWhoseMessagesCannotBeReleasedStaysAsItWas) {
   }
 }
 
-// The same over a user's mailbox file on disk: a folder with messages is
-// still there, byte for byte, after its deletion was refused.
+// The same over a user's mailbox file on disk: a folder whose chain of
+// links cannot be walked is still there, byte for byte, after its deletion
+// was refused.
 class StoredFolderDeleteTest : public test::UpkeepTest {};
 
 TEST_F(StoredFolderDeleteTest, AFolderWithMessagesIsLeftUnchangedOnDisk) {
@@ -146,6 +148,7 @@ TEST_F(StoredFolderDeleteTest, AFolderWithMessagesIsLeftUnchangedOnDisk) {
   mailbox.BeginUpdate();
   mailbox.WriteWord(projects + titled_field::kMessageCount, 4);
   mailbox.WriteWord(projects + titled_field::kUnread, 1);
+  mailbox.WriteLong(projects + titled_field::kMessages, 0x1235);
   mailbox.EndUpdate();
   const std::string before = FileBytes("usr00001");
   ASSERT_FALSE(before.empty());

@@ -226,7 +226,7 @@ TEST_F(TitledListTest, TheInboxStaysTheInboxWhenRenamed) {
   EXPECT_EQ(again.Last(), record);
 }
 
-TEST_F(TitledListTest, DeletingMovesToTheNeighbour) {
+TEST_F(TitledListTest, DeletingMovesToTheNeighbourAndLowersTheTotals) {
   Folder folders(&session_, MailboxFile());
   for (const char* title : {"A", "B", "C"}) ASSERT_EQ(AddNamedEntry(&folders, title), 0);
   const DBP user = mailbox_->MainRecord();
@@ -242,15 +242,31 @@ TEST_F(TitledListTest, DeletingMovesToTheNeighbour) {
   ExpectChainConsistent(*mailbox_, titled_chain::kFolders);
   EXPECT_EQ(folders.IsValidId(b), 0);
 
-  // Records without messages leave the message totals as they were. (A
-  // folder that holds messages is deleted only when the message layer can
-  // release them: engine/lists/titled_messages.h.)
+  // Records without messages leave the message totals as they were.
   EXPECT_EQ(mailbox_->Long(user + titled_chain::kMessageTotal), 7u);
   EXPECT_EQ(mailbox_->Long(user + titled_chain::kUnreadTotal), 3u);
+
+  // A folder with 5 messages, 2 unread: the totals fall by 5 and 2.
+  folders.First();
+  const DBP a = folders.Current();
+  mailbox_->PutWord(a + titled_field::kMessageCount, 5);
+  mailbox_->PutWord(a + titled_field::kUnread, 2);
   EXPECT_EQ(DeleteEntry(&folders), 0);  // A, the only one left
+  EXPECT_EQ(mailbox_->Long(user + titled_chain::kMessageTotal), 2u);
+  EXPECT_EQ(mailbox_->Long(user + titled_chain::kUnreadTotal), 1u);
   EXPECT_EQ(folders.Current(), 0u);
   EXPECT_EQ(DeleteEntry(&folders), err::kFailure);  // nothing left to delete
   ExpectChainConsistent(*mailbox_, titled_chain::kFolders);
+}
+
+TEST_F(TitledListTest, TotalsNeverFallBelowZero) {
+  Folder folders(&session_, MailboxFile());
+  ASSERT_EQ(AddNamedEntry(&folders, "Full"), 0);
+  const DBP user = mailbox_->MainRecord();
+  mailbox_->PutLong(user + titled_chain::kMessageTotal, 1);
+  mailbox_->PutWord(folders.Current() + titled_field::kMessageCount, 4);
+  EXPECT_EQ(DeleteEntry(&folders), 0);
+  EXPECT_EQ(mailbox_->Long(user + titled_chain::kMessageTotal), 0u);
 }
 
 TEST_F(TitledListTest, HeaderCountsMatchTheirChainsWhicheverCursorMadeTheRecord) {

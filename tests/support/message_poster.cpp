@@ -237,6 +237,12 @@ PostedMessage PostMessage(Session* session, const MessageSpec& spec) {
     return posted;
   }
 
+  if (spec.date != 0 || spec.time != 0) {
+    MsgRecordHeader header = record.header();
+    if (spec.date != 0) header.date = spec.date;
+    if (spec.time != 0) header.time = spec.time;
+    record.set_header(header);
+  }
   const auto count = static_cast<std::int16_t>(recipients->Count());
   const StoredRecord stored = record.Store(count);
   GiveBackSource(record);

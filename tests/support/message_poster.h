@@ -54,6 +54,10 @@ struct MessageSpec {
   std::vector<MessageRecipient> recipients;
   int priority = 0;
   bool receipt = false;
+  // The packed DateStamp and TimeStamp of the record; 0 keeps the moment
+  // it was composed.
+  std::uint32_t date = 0;
+  std::uint32_t time = 0;
 };
 
 struct PostedMessage {

@@ -102,11 +102,65 @@ std::string AddEntries(const PostOfficeBuilder& builder, const std::vector<Sampl
   return "";
 }
 
+// Marks the newest message of the logged-in user's inbox read, through
+// the message cursor, as the user's mail program would.
+std::string MarkNewestRead(Session* session) {
+  constexpr AttributeCode kReadMark = MakeAttribute(kAttrWord, 13);
+  ObjectGuard inbox{OpenObject(session, nullptr, object_type::kInbox)};
+  if (inbox.object == nullptr) return "OpenObject(inbox) gave none";
+  ObjectGuard messages{OpenObject(session, inbox.object, object_type::kMessages)};
+  if (messages.object == nullptr) return "OpenObject(messages) gave none";
+  if (LastEntry(messages.object) == 0) return "the inbox holds no message to mark read";
+  const std::uint16_t read = 1;
+  if (EngineError code = SetAttribute(messages.object, kReadMark, &read); code != err::kOk) {
+    return Failed("SetAttribute(read mark)", code);
+  }
+  return "";
+}
+
 std::string PasswordOf(const SamplePostOfficeSetup& spec, const std::string& name) {
   for (const SampleEntry& entry : spec.entries) {
     if (entry.name == name) return entry.password;
   }
   return "";
+}
+
+constexpr std::uint32_t Date(int day, int month, int year_byte) {
+  return static_cast<std::uint32_t>(day | month << 8 | year_byte << 16);
+}
+constexpr std::uint32_t Time(int hour, int minute, int second) {
+  return static_cast<std::uint32_t>(second | minute << 8 | hour << 16);
+}
+
+std::vector<SampleMessage> DemoMessages() {
+  const MessageRecipient elena{"Garcia, Elena"};
+  const MessageRecipient robert{"Brown, Robert"};
+  SampleMessage figures{"Smith, Mary Ann", {}, -1};
+  figures.message.subject = "Quarterly figures";
+  figures.message.items = {{1, "Summary", "Sales rose in every region.\r\n"},
+                           {3, "Q1.XLS", std::string(700, 'x')}};
+  figures.message.recipients = {elena, robert};
+  figures.message.priority = 2;
+  figures.message.date = Date(5, 3, 7);
+  figures.message.time = Time(9, 30, 0);
+
+  SampleMessage stock{"Brown, Robert", {}, -1};
+  stock.message.subject = "Stock count on Friday";
+  stock.message.items = {{1, "Note", "The warehouse closes at noon.\r\n"}};
+  stock.message.recipients = {elena};
+  stock.message.priority = 1;
+  stock.message.date = Date(8, 3, 7);
+  stock.message.time = Time(16, 5, 42);
+
+  SampleMessage visit{"Nakamura, Hiroshi", {}, -1};
+  visit.message.subject = "Osaka visit";
+  visit.message.items = {{1, "Plan", "Arriving on the 12th.\r\n"},
+                         {1, "Hotels", "Two near the station.\r\n"},
+                         {3, "MAP.PCX", std::string(300, 'm')}};
+  visit.message.recipients = {elena};
+  visit.message.date = Date(12, 3, 7);
+  visit.message.time = Time(8, 0, 5);
+  return {figures, stock, visit};
 }
 
 }  // namespace
@@ -137,6 +191,8 @@ SamplePostOfficeSetup DemoPostOffice() {
        {{"BOOK CLUB", {"Garcia, Elena", "Brown, Robert"}}, {"PROJECT ALPHA", {"Nakamura, Hiroshi", "Lindqvist, Anna"}}}},
       {"Brown, Robert", {{"LUNCH", {}}}},
   };
+  spec.messages = DemoMessages();
+  spec.read_marks = {{0, "Garcia, Elena"}};
   return spec;
 }
 
@@ -144,6 +200,8 @@ SamplePostOfficeSetup DemoDirectory() {
   SamplePostOfficeSetup spec = DemoPostOffice();
   spec.public_lists.clear();
   spec.private_lists.clear();
+  spec.messages.clear();
+  spec.read_marks.clear();
   return spec;
 }
 
@@ -195,6 +253,15 @@ std::string BuildSamplePostOffice(const std::string& directory, const SamplePost
       return "posting \"" + message.subject + "\" gave " + std::to_string(posted.error);
     }
     posted_messages.push_back({posted.slot, posted.sequence});
+    for (const SampleReadMark& mark : spec.read_marks) {
+      if (static_cast<std::size_t>(mark.message) + 1 != posted_messages.size()) continue;
+      SessionGuard recipient;
+      if (std::string failure = LogIn(directory, mark.reader, PasswordOf(spec, mark.reader), &recipient);
+          !failure.empty()) {
+        return failure;
+      }
+      if (std::string failure = MarkNewestRead(recipient.session); !failure.empty()) return failure;
+    }
   }
   return "";
 }

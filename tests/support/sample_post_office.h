@@ -48,6 +48,13 @@ struct SampleMessage {
   int attaches = -1;
 };
 
+// A recipient (a local user) who marks message `message` (an index of the
+// messages) read in the inbox as soon as it is delivered.
+struct SampleReadMark {
+  int message = 0;
+  std::string reader;
+};
+
 struct SamplePostOfficeSetup {
   PostOfficeSetup office;
   std::vector<SampleEntry> entries;  // added in this order
@@ -55,14 +62,16 @@ struct SamplePostOfficeSetup {
   std::vector<SampleOwnLists> private_lists;
   std::vector<SampleList> boards;        // made by the post office
   std::vector<SampleMessage> messages;   // posted last, in this order
+  std::vector<SampleReadMark> read_marks;
 };
 
 // A small office of a handful of local users, remote users, post offices
-// and aliases with public and private lists.
+// and aliases with public and private lists, and a few messages in the
+// inboxes (several items, priorities, read and unread).
 SamplePostOfficeSetup DemoPostOffice();
 
-// The same office without any mailing list: all that the directory
-// listing and the log-in need.
+// The same office without any mailing list or message: all that the
+// directory listing and the log-in need.
 SamplePostOfficeSetup DemoDirectory();
 
 // Builds the post office in the host directory `directory` (which must

@@ -19,6 +19,7 @@ inline constexpr const char* kShowBookBanner = "\nSHOWBOOK   1.0\n\n";
 inline constexpr const char* kShowMineBanner = "\nSHOWMINE  1.0\n\n";
 inline constexpr const char* kShowShrdBanner = "\nSHOWSHRD  1.0\n\n";
 inline constexpr const char* kRosterBanner = "\nROSTER  1.0\n\n";
+inline constexpr const char* kShowTrayBanner = "\nSHOWTRAY  1.0\n\n";
 
 class ToolTest : public ::testing::Test {
  protected:

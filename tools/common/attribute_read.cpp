@@ -22,4 +22,12 @@ EngineError ReadWordAttribute(EngineObject* object, AttributeCode code, std::uin
   return err::kOk;
 }
 
+EngineError ReadLongAttribute(EngineObject* object, AttributeCode code, std::uint32_t* value) {
+  std::uint32_t number = 0;
+  const EngineError result = GetAttribute(object, code, &number, sizeof number);
+  if (result != err::kOk) return result;
+  *value = number;
+  return err::kOk;
+}
+
 }  // namespace po

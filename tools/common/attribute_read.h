@@ -16,5 +16,7 @@ inline constexpr std::size_t kTextAttributeBuffer = 512;
 EngineError ReadTextAttribute(EngineObject* object, AttributeCode code, std::string* text);
 // A 16-bit attribute.
 EngineError ReadWordAttribute(EngineObject* object, AttributeCode code, std::uint16_t* value);
+// A 32-bit attribute.
+EngineError ReadLongAttribute(EngineObject* object, AttributeCode code, std::uint32_t* value);
 
 }  // namespace po
