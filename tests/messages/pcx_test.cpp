@@ -264,6 +264,18 @@ TEST_F(FaxTest, StoredHeadersThatCannotBeUsedAreRefused) {
   EXPECT_EQ(ExportMode(3, "short.pcx"), err::kFailure);
 }
 
+TEST_F(FaxTest, TooLittleRoomForTheExportLeavesAnExistingFile) {
+  const std::string runs = PcxRuns(MakeBitmap(400, 40, 2));
+  AddFax(PcxHeaderBytes(400, 40, 50), runs);
+  WriteFile(Path("kept.pcx"), "kept");
+  faults_.SetDiskFree(128 + runs.size() - 1);
+  EXPECT_EQ(ExportMode(3, "kept.pcx"), err::kNoDiskSpace);
+  EXPECT_EQ(ReadFile(Path("kept.pcx")), "kept");
+  faults_.SetDiskFree(std::uint64_t{1} << 32);
+  faults_.FailNth(FaultOp::kWrite, 2, 39);
+  EXPECT_EQ(ExportMode(3, "short.pcx"), err::kNoDiskSpace) << "a data write that comes out short";
+}
+
 TEST_F(FaxTest, ImportRefusalsChangeNothing) {
   const Bitmap picture = MakeBitmap(200, 8, 1);
   const std::string good = PcxFile(picture);

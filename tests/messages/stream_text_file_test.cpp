@@ -240,6 +240,19 @@ TEST_F(TextFileTest, TextItemRecordMovesAllThreeStreams) {
   small.body_size = sizeof tiny;
   EXPECT_EQ(GetAttribute(items_.get(), 10, &small, sizeof small), err::kFailure) << "never past the area";
 
+  WriteFile(Path("raw.bin"), std::string("\x1A raw \x1A", 7));
+  std::string raw = Path("raw.bin");
+  TextItemTransfer raw_in;
+  raw_in.raw = raw.data();
+  raw_in.body_class = 0x0102;
+  raw_in.attribute_class = 0x33;
+  ASSERT_EQ(SetAttribute(items_.get(), 3, &raw_in), err::kOk);
+  std::string raw_out = Path("raw.out");
+  TextItemTransfer raw_back;
+  raw_back.raw = raw_out.data();
+  ASSERT_EQ(GetAttribute(items_.get(), 3, &raw_back, sizeof raw_back), err::kOk);
+  EXPECT_EQ(ReadFile(raw_out), std::string("\x1A raw \x1A", 7)) << "raw content moves as it is, both ways";
+
   std::string body_out = Path("body.out");
   TextItemTransfer files;
   files.body = body_out.data();
