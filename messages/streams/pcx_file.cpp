@@ -54,13 +54,18 @@ std::int32_t PCXFile::ReadHeader() {
   } else if (h.bytes_per_line() > kMaxPcxLineBytes) {
     return err::kInvalidFile;
   }
-  doubling_ = h.Byte(pcx_at::kLineDoubling) != 0;
-  if (doubling_) {
-    const std::uint32_t ymax = h.ymin() + 2 * h.height() - 1;
-    if (ymax > 0xFFFF) return err::kInvalidFile;
-    h.SetWord(pcx_at::kYMax, static_cast<std::uint16_t>(ymax));
-    h.SetByte(pcx_at::kLineDoubling, 0);
+  std::uint32_t height = h.height();
+  if (group3_) {
+    // The first line that does not decode ends the picture: the header
+    // handed out claims only the lines there are.
+    height = CountGroup3Lines(h, height);
+    if (height == 0) return err::kFailure;
   }
+  doubling_ = h.Byte(pcx_at::kLineDoubling) != 0;
+  const std::uint32_t ymax = h.ymin() + (doubling_ ? 2 : 1) * height - 1;
+  if (ymax > 0xFFFF) return err::kInvalidFile;
+  h.SetWord(pcx_at::kYMax, static_cast<std::uint16_t>(ymax));
+  h.SetByte(pcx_at::kLineDoubling, 0);
   header_ = h;
   if (group3_) {
     decoder_ = std::make_unique<Grp3Decode>(reader_.get(), &*header_);
@@ -69,6 +74,19 @@ std::int32_t PCXFile::ReadHeader() {
     line_source_ = std::make_unique<PCXTrans>(reader_.get());
   }
   return err::kOk;
+}
+
+std::uint32_t PCXFile::CountGroup3Lines(const PcxHeader& header, std::uint32_t most) {
+  // A reader of its own over the same streams; the filter's reader has
+  // read only the header and starts its data afresh.
+  FaxDecrypt counter(&reader_->streams());
+  std::array<std::uint8_t, kPcxHeaderSize> stored{};
+  if (counter.Read(7, kPcxHeaderSize, stored.data()) != static_cast<std::int32_t>(kPcxHeaderSize)) return 0;
+  Grp3Decode decoder(&counter, &header);
+  std::vector<std::uint8_t> line(header.bytes_per_line());
+  std::uint32_t lines = 0;
+  while (lines < most && decoder.DecodeLine(line.data())) ++lines;
+  return lines;
 }
 
 bool PCXFile::GatherLine() {

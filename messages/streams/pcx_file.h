@@ -52,8 +52,9 @@ class PCXFile : public Filter {
   std::int32_t Write(std::int32_t mode, std::uint32_t n, const void* buffer) override;
 
   // Reads and rewrites the stored header once: 0, -1 when it cannot be
-  // read, -4 when it cannot be used (maxima below minima, bytes per line
-  // beyond the buffers, a doubled height past 65,535).
+  // read or Group 3 data holds no line, -4 when it cannot be used (maxima
+  // below minima, bytes per line beyond the buffers, a doubled height past
+  // 65,535). The height of Group 3 data is the lines that decode.
   std::int32_t ReadHeader();
   std::int32_t ExportPcx(const std::string& name);
   std::int32_t ExportRaw(const std::string& name);
@@ -64,6 +65,8 @@ class PCXFile : public Filter {
   // Adds one coded line (twice when doubled) to the buffer; false when the
   // lines have ended.
   bool GatherLine();
+  // The Group 3 lines that decode, at most `most`.
+  std::uint32_t CountGroup3Lines(const PcxHeader& header, std::uint32_t most);
   std::int32_t NextChunk(std::uint32_t n, std::uint8_t* out);
   std::int32_t HandOutHeader(std::uint8_t* out);
   std::int32_t BitmapLine(std::uint32_t n, std::uint8_t* out);

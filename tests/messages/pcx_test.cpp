@@ -165,6 +165,11 @@ TEST_F(FaxTest, ABadGroup3LineEndsThePictureAndTheHeaderSaysSo) {
   Bitmap back;
   ASSERT_TRUE(DecodePcx(file, &back));
   EXPECT_EQ(back.lines, first_three.lines);
+  PCXFile stream(items_.get());
+  std::string pieces;
+  std::string piece(4096, '\0');
+  while (const std::int32_t got = stream.Read(9, 4096, piece.data())) pieces.append(piece, 0, static_cast<std::size_t>(got));
+  EXPECT_EQ(pieces, file) << "the byte stream's header, handed out first, claims the same";
 
   AddFax(PcxHeaderBytes(1728, 5, 216, 3), Bytes({0x00, 0x10}));
   EXPECT_EQ(ExportMode(3, "none.pcx"), err::kFailure) << "no line at all is no picture";
