@@ -127,6 +127,22 @@ int GetObjectStatus(EngineObject* object);
 EngineError GetAttribute(EngineObject* object, AttributeCode code, void* buffer, std::size_t size);
 EngineError SetAttribute(EngineObject* object, AttributeCode code, const void* value);
 
+// The record that the item-list codes get 0:3, 0:9, 0:10 and set 0:3 take
+// for a text item: the body (sub-stream 0), the attribute stream (1) and
+// the raw content (-1), each a DOS file name (0:3) or an area (0:9, 0:10;
+// at most its size is filled), null to leave it out. A get sets a part
+// whose stream is missing to null and then gives the two class words.
+struct TextItemTransfer {
+  char* body = nullptr;
+  char* attributes = nullptr;
+  char* raw = nullptr;
+  std::uint8_t attribute_class = 0;
+  std::uint16_t body_class = 0;
+  std::uint32_t body_size = 0;
+  std::uint32_t attributes_size = 0;
+  std::uint32_t raw_size = 0;
+};
+
 // Item streams over the current item of an item list.
 ItemStream* OpenItemStream(EngineObject* items, std::int32_t content_code, int mode);
 EngineError CloseItemStream(ItemStream* stream);

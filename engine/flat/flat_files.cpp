@@ -1,10 +1,9 @@
-// The flat calls on plain files, item streams and the image reader.
+// The flat calls on plain files.
 
 #include <cstring>
 
 #include "engine/files/file.h"
 #include "engine/flat/flat_api.h"
-#include "engine/base/not_available.h"
 
 namespace po {
 
@@ -49,27 +48,7 @@ std::int32_t WritePlainFile(File* file, const void* buffer, std::uint32_t n) {
 std::uint32_t PlainFileLength(File* file) { return file != nullptr ? file->Length() : 0; }
 std::uint32_t PlainFileFreeSpace(File* file) { return file != nullptr ? file->DiskFree() : 0; }
 
-// Item streams and the image reader belong to the message layer; until it
-// exists no stream can be opened, so every other call sees a null handle.
-ItemStream* OpenItemStream(EngineObject* items, std::int32_t, int) {
-  if (items != nullptr) NotYetAvailable("OpenItemStream");
-  return nullptr;
-}
-EngineError CloseItemStream(ItemStream*) { return err::kFailure; }
-std::uint32_t ReadItemStream(ItemStream*, void*, std::uint32_t) { return 0; }
-std::uint32_t WriteItemStream(ItemStream*, const void*, std::uint32_t) { return 0; }
-std::uint32_t SeekItemStream(ItemStream*, std::uint32_t, int) { return 0; }
-std::uint32_t TellItemStream(ItemStream*) { return 0; }
-EngineError GetItemStreamAttribute(ItemStream*, AttributeCode, void*, std::size_t) { return err::kFailure; }
-EngineError SetItemStreamAttribute(ItemStream*, AttributeCode, const void*) { return err::kFailure; }
-
-ImageReader* OpenImageReader(EngineObject* items) {
-  if (items != nullptr) NotYetAvailable("OpenImageReader");
-  return nullptr;
-}
-std::int32_t ReadImage(ImageReader*, void*, std::uint32_t) { return 0; }
-std::uint32_t TellImage(ImageReader*) { return 0; }
-std::uint32_t SeekImage(ImageReader*, std::uint32_t) { return 0; }
-int CloseImageReader(ImageReader*) { return 0; }
+// The item-stream and image-reader calls are the message layer's
+// (messages/streams/flat_item_streams.cpp).
 
 }  // namespace po

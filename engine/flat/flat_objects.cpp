@@ -199,8 +199,7 @@ int GetObjectStatus(EngineObject*) { return 0; }
 
 EngineError GetAttribute(EngineObject* object, AttributeCode code, void* buffer, std::size_t size) {
   if (object == nullptr) return err::kFailure;
-  if (object->kind() == kind::kItems && AttributeKind(code) == 0 && code != kRecordIdAttribute)
-    return NotYetAvailable("item content transfer");
+  if (object->kind() == kind::kItems && IsItemContentCode(code, false)) return GetItemContent(object, code, buffer, size);
   void* answer = object->GetAttribute(code, buffer, size);
   if (answer != nullptr && answer == buffer) return err::kOk;
   // An answer in an engine-made buffer is not the caller's: release it.
@@ -210,8 +209,7 @@ EngineError GetAttribute(EngineObject* object, AttributeCode code, void* buffer,
 
 EngineError SetAttribute(EngineObject* object, AttributeCode code, const void* value) {
   if (object == nullptr) return err::kFailure;
-  if (object->kind() == kind::kItems && AttributeKind(code) == 0 && code != kRecordIdAttribute)
-    return NotYetAvailable("item content transfer");
+  if (object->kind() == kind::kItems && IsItemContentCode(code, true)) return SetItemContent(object, code, value);
   return object->SetAttribute(code, value);
 }
 

@@ -3,7 +3,11 @@
 // content streams, attached messages) through this call, which the
 // message layer provides: the engine never includes it.
 
+#include <cstddef>
 #include <cstdint>
+
+#include "engine/base/attribute_code.h"
+#include "engine/base/engine_error.h"
 
 namespace po {
 
@@ -13,5 +17,16 @@ class Session;
 // The object of `type` under `parent`, or null when the message layer
 // makes no object of that type (or none under that parent).
 EngineObject* OpenMessageObject(Session* session, EngineObject* parent, std::uint16_t type);
+
+// The special attribute codes of item lists (value type 0) that move the
+// current item's content to and from DOS files and memory.
+constexpr bool IsItemContentCode(AttributeCode code, bool set) {
+  if (set) return code == 2 || code == 3 || code == 8 || code == 16;
+  return code == 3 || code == 8 || code == 9 || code == 10 || code == 0x100 || code == 0x200 || code == 0x400;
+}
+// Get: the lengths (0x100, 0x200, 0x400) or an export by the item's type;
+// 0 for a type without one. Set: an import. The transfer's result.
+EngineError GetItemContent(EngineObject* items, AttributeCode code, void* buffer, std::size_t size);
+EngineError SetItemContent(EngineObject* items, AttributeCode code, const void* value);
 
 }  // namespace po
