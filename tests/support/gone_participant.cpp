@@ -15,8 +15,8 @@ namespace {
 
 constexpr AttributeCode kTitle = MakeAttribute(kAttrText, 3);
 
-// The record id of the public list `title`, found under a post-office
-// log-in; 0 when there is none.
+}  // namespace
+
 std::uint32_t PublicListId(const std::string& directory, const PostOfficeSetup& office, const std::string& title) {
   Session* session = CreateSession(directory.c_str());
   if (session == nullptr) return 0;
@@ -30,6 +30,8 @@ std::uint32_t PublicListId(const std::string& directory, const PostOfficeSetup& 
   DeleteSession(session);
   return id;
 }
+
+namespace {
 
 std::string NameAt(PageImage& image, const ParticipantRecord& record) {
   if (record.name_length == 0) return "";

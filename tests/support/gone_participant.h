@@ -12,6 +12,11 @@
 
 namespace po::test {
 
+// The record id of the public mailing list `title` of the built post
+// office in `directory`, found under a post-office log-in; 0 when there is
+// none.
+std::uint32_t PublicListId(const std::string& directory, const PostOfficeSetup& office, const std::string& title);
+
 // Adds the participant `last_first_name` ("Gone, Guy") with the user
 // number `user_number` to the public mailing list `title` of the built
 // post office in `directory` (whose root key is installed). Empty on
