@@ -2,6 +2,8 @@
 // its standard output, standard error and exit code compared whole.
 
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "engine/lists/titled_record.h"
 #include "tests/support/gone_participant.h"
 #include "tests/support/page_image.h"
+#include "tests/support/pty_terminal.h"
 #include "tests/tools/tool_fixture.h"
 
 namespace po::test {
@@ -213,6 +216,60 @@ TEST_F(GrpauditTest, AFullDiskIsAnError) {
   const ToolOutput output = RunToolProcess(call);
   EXPECT_EQ(output.exit_code, 1);
   EXPECT_EQ(output.err, "error writing standard output: No space left on device\n");
+}
+
+// At a terminal the password is asked for masked: each typed character
+// shows as a block, the password itself never.
+TEST_F(GrpauditTest, ThePasswordPromptIsMaskedAtATerminal) {
+  ASSERT_TRUE(Build(Office())) << missing_;
+  ToolCall call = Call("grpaudit", {"/NHEADOFFICE", DirectoryOption()});
+  call.env.push_back("LC_ALL=C.UTF-8");
+  std::vector<std::string> argv_texts = {ToolPath(call.program), "/NHEADOFFICE", DirectoryOption()};
+  std::vector<std::string> env_texts = ToolEnvironment(call);
+  PtyTerminal terminal([argv_texts, env_texts](int) mutable {
+    std::vector<char*> argv;
+    for (std::string& text : argv_texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& text : env_texts) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    ::execve(argv[0], argv.data(), envp.data());
+    return 127;
+  });
+  auto screen = [&terminal] {
+    std::string text;
+    for (int row = 0; row < terminal.screen().rows(); ++row) text += terminal.screen().Row(row) + "\n";
+    return text;
+  };
+  ASSERT_TRUE(terminal.WaitUntil([&] {
+    return screen().find("post office password: ") != std::string::npos && (terminal.Settings().c_lflag & ECHO) == 0;
+  })) << screen();
+  terminal.Send("Secret\r");
+  ASSERT_TRUE(terminal.WaitForText("GRPAUDIT process successful.")) << screen();
+  EXPECT_EQ(terminal.Finish(), 0);
+  const std::string shown = screen();
+  std::string masked = "post office password: ";
+  for (int i = 0; i < 6; ++i) masked += "\u2588";
+  masked += "    \u25c4";
+  EXPECT_NE(shown.find(masked), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Secret"), std::string::npos) << shown;
+}
+
+// The password typed on the command line is gone from the process's
+// arguments while it waits at a prompt.
+TEST_F(GrpauditTest, TheCommandLinePasswordIsWiped) {
+  ASSERT_TRUE(Build(Office())) << missing_;
+  RunningTool tool(Call("grpaudit", {"/NHEADOFFICE", "/PSecretWord", "/D" + temp_.File("nowhere")}));
+  ASSERT_TRUE(tool.WaitForError("post office database path: "));
+  const std::string arguments = ReadFile("/proc/" + std::to_string(tool.pid()) + "/cmdline");
+  EXPECT_EQ(arguments.find("SecretWord"), std::string::npos);
+  EXPECT_NE(arguments.find("/NHEADOFFICE"), std::string::npos);
+  tool.SendLine(office());
+  const ToolOutput output = tool.Finish();
+  // The password was wrong all the same: it is asked for, and the input
+  // ends there.
+  EXPECT_EQ(output.out, Banner("invalid path\ninvalid password\n"));
+  EXPECT_EQ(output.exit_code, 2);
 }
 
 }  // namespace
