@@ -164,6 +164,12 @@ TEST_F(GrpauditTest, LogInLoop) {
       {"an unknown name thrice", {"/NNOBODY", DirectoryOption()}, "NOONE\nNONE\n",
        Banner("invalid name\ninvalid name\ninvalid name\n"), name_prompt + name_prompt, 1},
       {"end of input at a prompt", {DirectoryOption()}, "", Banner(""), name_prompt, 2},
+      {"a name past 127 characters", {"/N" + std::string(300, 'N'), "/PSecret", DirectoryOption()}, "",
+       Banner("invalid name\n"), name_prompt, 2},
+      {"a password past 127 characters", {"/NHEADOFFICE", "/P" + std::string(300, 'P'), DirectoryOption()}, "",
+       Banner("invalid password\n"), password_prompt, 2},
+      {"a path past 79 characters", {"/NHEADOFFICE", "/PSecret", DirectoryOption() + "/" + std::string(100, 'd')}, "",
+       Banner("invalid path\n"), path_prompt, 2},
   };
   for (const Case& c : cases) {
     const ToolOutput output = Run("grpaudit", c.args, c.input);
@@ -182,6 +188,17 @@ TEST_F(GrpauditTest, ThreePlainWordsJoinIntoTheName) {
   ASSERT_TRUE(Build(spec)) << missing_;
   PO_EXPECT_OUTPUT(Run("grpaudit", {"HEAD", "OFFICE", kDriveDirectory}, "Secret\n"),
                    Banner(std::string(kAllPresent) + kSuccess), "post office password: \n", 0);
+}
+
+// On code page 850 the session speaks 850 too, so a name with a letter
+// that code page 437 lacks (0x9B, o with a stroke) is matched as stored.
+TEST_F(GrpauditTest, NamesKeepTheMachinesCodePage) {
+  SamplePostOfficeSetup spec = Office();
+  spec.entries.push_back({"Str\x9Bm, Ole", 'L', "", "", "pw"});
+  spec.public_lists[1].participants.push_back("Str\x9Bm, Ole");
+  ASSERT_TRUE(Build(spec)) << missing_;
+  PO_EXPECT_OUTPUT(Run("grpaudit", {"/NHEADOFFICE", "/PSecret", DirectoryOption()}, "", {"DOSCODEPAGE=850"}),
+                   Banner(std::string(kAllPresent) + kSuccess), "", 0);
 }
 
 TEST_F(GrpauditTest, LogInErrorsEndTheProgram) {
