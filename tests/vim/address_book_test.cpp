@@ -441,6 +441,63 @@ TEST_F(AddressBookTest, SmallCalls) {
   EXPECT_EQ(VIMReservedEntryCallB(), 16u);
 }
 
+TEST_F(AddressBookTest, ChangingAndRemovingEntries) {
+  const VimHandle office = OfficeSession();
+  const VimHandle directory = Book(office, "");
+  const VimHandle lists = Book(office, "VIM_PUBLIC");
+  char comment[] = "Accounts";
+  char long_comment[130];
+  std::memset(long_comment, 'c', sizeof long_comment - 1);
+  long_comment[sizeof long_comment - 1] = 0;
+  std::uint32_t remote = 259;
+  std::uint32_t alias = 258;
+  struct Case {
+    const char* what;
+    VimHandle book;
+    const char* entry;
+    VimAttrDesc descriptor;
+    VimStatus status;
+  };
+  const std::vector<Case> cases = {
+      {"a comment", directory, "Smith, John", {14, sizeof comment, comment}, 0},
+      {"a comment too long", directory, "Smith, John", {14, sizeof long_comment, long_comment}, 5},
+      {"a comment of a list", lists, "Sales", {14, sizeof comment, comment}, 5},
+      {"a location without a row", directory, "Smith, John", {257, 4, &alias}, 5},
+      {"an unserved item", directory, "Smith, John", {50, 4, &remote}, 16},
+      {"an unknown entry", directory, "Nobody", {14, sizeof comment, comment}, 1},
+  };
+  for (const Case& c : cases) {
+    VimAttrDesc d = c.descriptor;
+    EXPECT_EQ(VIMSetEntryAttributes(c.book, kRoot, c.entry, 1, &d), c.status) << c.what;
+  }
+  char read[64] = {};
+  VimAttrDesc read_comment{14, sizeof read, read};
+  ASSERT_EQ(VIMGetEntryAttributes(directory, kRoot, "Smith, John", 1, &read_comment), 0u);
+  EXPECT_STREQ(read, "Accounts");
+
+  // A user log-in may not change the directory.
+  VimAttrDesc d{14, sizeof comment, comment};
+  EXPECT_EQ(VIM_ENGINE_CODE(VIMSetEntryAttributes(Book(UserSession(), ""), kRoot, "Smith, John", 1, &d)), -13);
+
+  EXPECT_EQ(VIMRemoveAddressBookEntry(lists, kRoot, "Empty"), 0u);
+  EXPECT_EQ(EntryNames(lists), (std::vector<std::string>{"Sales", "Sales North"}));
+  EXPECT_EQ(VIMRemoveAddressBookEntry(lists, kRoot, "Empty"), 1u);
+}
+
+// Closing a session closes its books: their handles are refused after.
+TEST_F(AddressBookTest, ClosingTheSessionClosesItsBooks) {
+  const VimHandle user = UserSession();
+  const VimHandle lists = Book(user, "VIM_PUBLIC");
+  ASSERT_EQ(VIMCloseSession(user), 0u);
+  std::uint32_t position = 0;
+  char name[64] = {};
+  VimAttrDesc d{kName, sizeof name, name};
+  std::uint16_t count = 1;
+  std::uint16_t more = 0;
+  EXPECT_EQ(VIMEnumerateAddressBookEntries(lists, kRoot, 0, &position, 1, 1, &d, &count, kEvery, 0, &more), 10u);
+  EXPECT_EQ(VIMCloseAddressBook(lists), 10u);
+}
+
 // A participant chain whose link points outside the file ends the call
 // with a status, never a crash or a hang.
 TEST_F(AddressBookTest, ADamagedParticipantChainGivesAStatus) {
