@@ -1,6 +1,7 @@
 // Writes the demonstration post office that demo/run lists with SHOWBOOK:
 // a handful of local users, remote users, post offices and aliases with
-// public and private mailing lists, enciphered (kind 2) under a root key of
+// public and private mailing lists (one public list keeps a participant
+// whose directory entry is gone, as GRPAUDIT reports), enciphered (kind 2) under a root key of
 // its own.
 //
 //   write_demo_post_office DIR
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "engine/files/key_record.h"
+#include "tests/support/gone_participant.h"
 #include "tests/support/sample_post_office.h"
 
 namespace {
@@ -67,6 +69,12 @@ int main(int argc, char** argv) {
   const std::string missing = po::test::BuildSamplePostOffice(office, setup, "");
   if (!missing.empty()) {
     std::fprintf(stderr, "the sample post office cannot be built yet: %s\n", missing.c_str());
+    return 1;
+  }
+  // A participant whose directory entry is gone, for GRPAUDIT to find.
+  const std::string gone = po::test::AddGoneParticipant(office, setup.office, "#SALES", "Lindgren, Oskar", 9001);
+  if (!gone.empty()) {
+    std::fprintf(stderr, "cannot write the participant without an entry: %s\n", gone.c_str());
     return 1;
   }
   if (!WriteRootKeyFile(key_file, setup.office.root_key)) {

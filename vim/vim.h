@@ -132,6 +132,52 @@ VimStatus VIMGetSessionAttributes(VimHandle session, uint16_t count, VimAttrDesc
  * 64 characters); only the first descriptor is used. */
 VimStatus VIMSetSessionAttributes(VimHandle session, uint16_t count, const VimAttrDesc* attributes);
 
+/* Address books: "" or a name beginning with "Directory" the post office
+ * directory, "VIM_PUBLIC" or "Public Mailing Lists" the public mailing
+ * lists, "VIM_PRIVATE" or "Private Mailing Lists" the user's private
+ * mailing lists (keywords compare over their length, ignoring ASCII case).
+ * A book handle holds no engine list between calls; every list a call
+ * opens is closed before it returns. Enumerations resume from a position:
+ * 0 starts at an end of the book (skip count 1 forward, -1 backward), an
+ * entry's id moves on from it by the skip count. */
+VimStatus VIMEnumerateAddressBooks(VimHandle session, uint32_t* position, int32_t skip_count,
+                                   uint16_t descriptor_count, VimAttrDesc* descriptors, uint16_t* entry_count,
+                                   uint16_t* more);
+VimStatus VIMOpenAddressBook(VimHandle session, const char* book_name, VimHandle* book);
+VimStatus VIMCloseAddressBook(VimHandle book);
+/* The books have a single level: only the root is a subtree. */
+VimStatus VIMSetCurrentSubtree(VimHandle handle, VimRef subtree, uint32_t flag);
+VimStatus VIMGetCurrentSubtree(VimHandle handle, VimRef* subtree, uint16_t name_size, char* name);
+VimStatus VIMEnumerateAddressBookEntries(VimHandle book, VimRef subtree, uint32_t flag, uint32_t* position,
+                                         int32_t skip_count, uint16_t descriptor_count, VimAttrDesc* descriptors,
+                                         uint16_t* entry_count, uint32_t entity_selector, uint32_t unused,
+                                         uint16_t* more);
+/* match_kind '$' exact, 'C' prefix (any other is exact); the search starts
+ * after the entry of *start when it names one. 19: no match. */
+VimStatus VIMMatchAddressBook(VimHandle book, VimRef subtree, uint32_t flag, uint32_t item, const char* value,
+                              uint32_t match_kind, VimRef* start, VimRef* result);
+/* An entry is named by its reference's id or, with id 0, by its exact
+ * name. A value that does not fit its descriptor gives 6. */
+VimStatus VIMGetEntryAttributes(VimHandle book, VimRef entry, const char* entry_name, uint16_t descriptor_count,
+                                VimAttrDesc* descriptors);
+VimStatus VIMSetEntryAttributes(VimHandle book, VimRef entry, const char* entry_name, uint16_t descriptor_count,
+                                const VimAttrDesc* descriptors);
+VimStatus VIMCreateAddressBookEntry(VimHandle book, uint32_t entity_type, uint16_t descriptor_count,
+                                    const VimAttrDesc* descriptors);
+VimStatus VIMRemoveAddressBookEntry(VimHandle book, VimRef entry, const char* entry_name);
+VimStatus VIMAddGroupMember(VimHandle book, VimRef list, const char* list_name, const VimAddress* member);
+VimStatus VIMRemoveGroupMember(VimHandle book, VimRef list, const char* list_name, const VimAddress* member);
+VimStatus VIMEnumerateGroupMembers(VimHandle book, VimRef list, const char* list_name, uint32_t* position,
+                                   int32_t skip_count, uint16_t descriptor_count, VimAttrDesc* descriptors,
+                                   uint16_t* entry_count, uint16_t* more);
+/* An enumeration that never has entries. */
+VimStatus VIMEnumerateEntryEmpty(VimHandle book, VimRef reference, uint32_t value, uint32_t* position,
+                                 uint32_t skip_count, uint16_t descriptor_count, VimAttrDesc* descriptors,
+                                 uint16_t* entry_count, uint16_t* more);
+/* Reserved: both answer 16. */
+VimStatus VIMReservedEntryCallA(void);
+VimStatus VIMReservedEntryCallB(void);
+
 #ifdef __cplusplus
 }
 #endif
