@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,45 @@ TEST_P(ShelverLoginTest, LoginStampAndPasswordBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CipherKinds, ShelverLoginTest, ::testing::Values(0, 2));
+
+}  // namespace
+}  // namespace po::archiver
+
+namespace po::archiver {
+namespace {
+
+std::string CommandLineOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// While shelver waits at a prompt, the process list shows neither the
+// password nor the plain words it was started with.
+TEST(ShelverProcessListTest, NoPasswordOrPlainWordsWhileWaiting) {
+  ShelverPostOffice po;
+  struct ProcessRun {
+    std::vector<std::string> args;
+    std::vector<std::string> hidden;
+  };
+  const ProcessRun runs[] = {
+      {{"Jane", "Smith", "wintry", "P:\\"}, {"wintry", "Jane", "Smith", "P:\\"}},
+      // Of the options only the password's value is wiped.
+      {{"/NSmith,Jane", "/Pwintry", "/DP:\\"}, {"wintry"}},
+  };
+  for (const auto& [args, hidden_words] : runs) {
+    test::ToolCall call = po.Call(args);
+    call.output_to = test::OutputTo::kErrorFile;
+    test::RunningTool running(call);
+    // The given password was wrong: the prompt asks for another.
+    ASSERT_TRUE(running.WaitForError("password is incorrect\nPassword: ")) << args[0];
+    const std::string cmdline = CommandLineOf(running.pid());
+    for (const std::string& hidden : hidden_words) {
+      EXPECT_EQ(cmdline.find(hidden), std::string::npos) << args[0] << ": " << hidden;
+    }
+    running.SendLine("winter42");
+    EXPECT_EQ(running.Finish().exit_code, 1) << args[0];
+  }
+}
 
 }  // namespace
 }  // namespace po::archiver

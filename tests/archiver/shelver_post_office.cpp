@@ -107,6 +107,11 @@ void ShelverPostOffice::SetDirvaultWord(std::uint32_t dbp, std::uint16_t value) 
                       [&](test::PageImage& image) { image.SetWord(dbp, value); });
 }
 
+void ShelverPostOffice::SetDirvaultByte(std::uint32_t dbp, std::uint8_t value) {
+  test::EditPagedFile(builder_.Path("dirvault"), &builder_.root_source(), builder_.setup().format_level,
+                      [&](test::PageImage& image) { *image.At(dbp, 1) = value; });
+}
+
 DateStamp ShelverPostOffice::LoginDate(std::int32_t number) {
   Crypt dirvault(nullptr, builder_.Path("dirvault"), &builder_.root_source());
   if (!dirvault.Open(kOpenReadOnly)) throw std::runtime_error("cannot open dirvault");

@@ -47,8 +47,9 @@ class ShelverPostOffice {
   UserRecordState UserRecord(std::int32_t number);
   // Changes a word of a mailbox file's header.
   void SetMailboxWord(std::int32_t number, std::uint32_t dbp, std::uint16_t value);
-  // Changes a word of dirvault's header.
+  // Changes a word or a byte of dirvault.
   void SetDirvaultWord(std::uint32_t dbp, std::uint16_t value);
+  void SetDirvaultByte(std::uint32_t dbp, std::uint8_t value);
   // The log-in stamp of the entry of user `number`.
   DateStamp LoginDate(std::int32_t number);
   // LoginSession's result for the user through the mail engine.
