@@ -8,6 +8,7 @@
 #include "archiver/dos_services.h"
 #include "archiver/engine_setup.h"
 #include "archiver/files/dos_calls.h"
+#include "archiver/folders.h"
 #include "archiver/files/fatal_end.h"
 #include "archiver/files/io_retry_log.h"
 #include "archiver/message_database.h"
@@ -106,6 +107,7 @@ int Run(ArchiverState& state, int argc, char** argv) {
   UseMessageDatabaseOf(state);
   ConnectPostOffice(state);
   LogInUser(state);
+  EnsureSpecialFolders(state);
   DropCachedPages(state.mailbox_file);
   DropCachedPages(state.post_office_file);
   // The job is still to come.

@@ -8,14 +8,18 @@
 
 #include <filesystem>
 #include <iterator>
+#include <vector>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "engine/base/date_time.h"
+#include "engine/base/attribute_code.h"
 #include "engine/base/engine_error.h"
+#include "engine/flat/flat_api.h"
 #include "tests/archiver/shelver_post_office.h"
 #include "tests/support/directory_audit.h"
+#include "tests/support/list_builder.h"
 
 namespace po::archiver {
 namespace {
@@ -164,6 +168,47 @@ TEST_P(ShelverLoginTest, LoginStampAndPasswordBothWays) {
   EXPECT_EQ(po.EngineLogin("Smith, Jane", "fresh99"), 0);
   ExpectRun(po.Run(With(With(kJaneWords, "FRESH99"), "P:\\")), kJob, 1, "and used again");
   EXPECT_TRUE(test::AuditDirectory(po.builder()).problems.empty());
+}
+
+// The folder list as the mail engine shows it to the user.
+std::vector<std::string> EngineFolderTitles(ShelverPostOffice& po, const std::string& user,
+                                            const std::string& password, std::uint32_t* count) {
+  std::vector<std::string> titles;
+  Session* session = CreateSession(po.directory().c_str());
+  EXPECT_EQ(LoginSession(session, user.c_str(), password.c_str()), 0);
+  EngineObject* folders = OpenObject(session, nullptr, object_type::kFolders);
+  *count = CountEntries(folders);
+  for (std::uint32_t id = FirstEntry(folders); id != 0; id = NextEntry(folders)) {
+    char title[64] = {};
+    GetAttribute(folders, MakeAttribute(kAttrText, 3), title, sizeof title);
+    titles.emplace_back(title);
+  }
+  CloseObject(folders);
+  LogoutSession(session);
+  DeleteSession(session);
+  return titles;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The "Drafts" SHELVER makes stands in the engine's folder list in title
+// order; a user who has one keeps the mailbox file as it is.
+TEST_P(ShelverLoginTest, DraftsMadeWhereTheEngineFindsIt) {
+  ShelverPostOffice po(GetParam());
+  ASSERT_EQ(test::ListBuilder(po.directory(), "HEADOFFICE", "Secret")
+                .AddFolders("Smith, Jane", "winter42", {"Zebra", "archive"}),
+            0);
+  ExpectRun(po.Run(With(With(kJaneWords, "winter42"), "P:\\")), kJob, 1, "first run");
+  std::uint32_t count = 0;
+  EXPECT_EQ(EngineFolderTitles(po, "Smith, Jane", "winter42", &count),
+            (std::vector<std::string>{"archive", "Drafts", "Zebra"}));
+  EXPECT_EQ(count, 3u);
+  const std::string before = FileBytes(po.File("usr00002"));
+  ExpectRun(po.Run(With(With(kJaneWords, "winter42"), "P:\\")), kJob, 1, "second run");
+  EXPECT_EQ(FileBytes(po.File("usr00002")), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(CipherKinds, ShelverLoginTest, ::testing::Values(0, 2));
