@@ -20,6 +20,7 @@
 #include "tests/archiver/shelver_post_office.h"
 #include "tests/support/directory_audit.h"
 #include "tests/support/list_builder.h"
+#include "tests/support/page_image.h"
 
 namespace po::archiver {
 namespace {
@@ -140,6 +141,48 @@ TEST_P(ShelverLoginTest, LogInCases) {
 
 // "N*" stands in for the name only when no plain word is left; the
 // configuration may give it beside plain words.
+// Damaged entries and mailbox files end the log-in with its texts.
+TEST_P(ShelverLoginTest, DamagedEntriesAndMailboxes) {
+  constexpr std::int32_t kEllie = 6;
+  const std::string remote = "Remote users may not access mail locally.";
+  const std::string missing = "Database file cannot be found.";
+  struct DamageCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<void(ShelverPostOffice&)> damage;
+    std::string out;
+    int exit_code;
+  };
+  auto alias_target = [](std::uint32_t number) {
+    return [number](ShelverPostOffice& po) {
+      test::EditPagedFile(po.builder().Path("dirvault"), &po.builder().root_source(), 6, [&](test::PageImage& image) {
+        image.SetLong(image.Long(po.EntryOf(kEllie) + 30) + 6, number);
+      });
+    };
+  };
+  const DamageCase cases[] = {
+      {"an alias that names itself", {"Ellie", "maple", "P:\\"}, alias_target(kEllie), remote, 1},
+      {"an alias whose target is gone", {"Ellie", "maple", "P:\\"}, alias_target(999), remote, 1},
+      {"an alias without a target", {"Ellie", "maple", "P:\\"}, alias_target(0), remote, 1},
+      {"an entry of user number 0", With(With(kJaneWords, "winter42"), "P:\\"),
+       [](ShelverPostOffice& po) { po.SetDirvaultLong(po.EntryOf(kJane) + 10, 0); }, missing, 1},
+      {"no mailbox file", With(With(kJaneWords, "winter42"), "P:\\"),
+       [](ShelverPostOffice& po) { std::filesystem::remove(po.File("usr00002")); }, missing, 1},
+      {"a mailbox file of level 5", With(With(kJaneWords, "winter42"), "P:\\"),
+       [](ShelverPostOffice& po) { po.SetMailboxWord(kJane, 118, 5); }, "Incompatible database.", 1},
+      {"a stored password length past its form", With(With(kJaneWords, "winter42"), "P:\\"),
+       [](ShelverPostOffice& po) { po.SetMailboxWord(kJane, 60, 500); }, kWrong + kPasswordPrompt, 2},
+      {"no name index buckets", {"Jane", "Smith", "winter42", "P:\\"},
+       [](ShelverPostOffice& po) { po.SetDirvaultWord(112, 0); },
+       "name not in directory\n" + kNamePrompt, 2},
+  };
+  for (const DamageCase& c : cases) {
+    ShelverPostOffice po(GetParam());
+    c.damage(po);
+    ExpectRun(po.Run(c.args), c.out, c.exit_code, c.what);
+  }
+}
+
 // A mailbox file without a stored password gets one at once.
 TEST_P(ShelverLoginTest, FirstPasswordOfAUserWithoutOne) {
   ShelverPostOffice po(GetParam());

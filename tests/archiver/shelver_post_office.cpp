@@ -107,19 +107,32 @@ void ShelverPostOffice::SetDirvaultWord(std::uint32_t dbp, std::uint16_t value) 
                       [&](test::PageImage& image) { image.SetWord(dbp, value); });
 }
 
+void ShelverPostOffice::SetDirvaultLong(std::uint32_t dbp, std::uint32_t value) {
+  test::EditPagedFile(builder_.Path("dirvault"), &builder_.root_source(), builder_.setup().format_level,
+                      [&](test::PageImage& image) { image.SetLong(dbp, value); });
+}
+
 void ShelverPostOffice::SetDirvaultByte(std::uint32_t dbp, std::uint8_t value) {
   test::EditPagedFile(builder_.Path("dirvault"), &builder_.root_source(), builder_.setup().format_level,
                       [&](test::PageImage& image) { *image.At(dbp, 1) = value; });
 }
 
-DateStamp ShelverPostOffice::LoginDate(std::int32_t number) {
+std::uint32_t ShelverPostOffice::EntryOf(std::int32_t number) {
   Crypt dirvault(nullptr, builder_.Path("dirvault"), &builder_.root_source());
   if (!dirvault.Open(kOpenReadOnly)) throw std::runtime_error("cannot open dirvault");
   test::PageImage image(dirvault);
   for (DBP entry = image.Long(10); entry != 0; entry = image.Long(entry)) {
-    if (static_cast<std::int32_t>(image.Long(entry + 10)) == number) return DateStamp(image.Long(entry + 14));
+    if (static_cast<std::int32_t>(image.Long(entry + 10)) == number) return entry;
   }
   throw std::runtime_error("no entry of that number");
+}
+
+DateStamp ShelverPostOffice::LoginDate(std::int32_t number) {
+  const DBP entry = EntryOf(number);
+  Crypt dirvault(nullptr, builder_.Path("dirvault"), &builder_.root_source());
+  if (!dirvault.Open(kOpenReadOnly)) throw std::runtime_error("cannot open dirvault");
+  test::PageImage image(dirvault);
+  return DateStamp(image.Long(entry + 14));
 }
 
 int ShelverPostOffice::EngineLogin(const std::string& name, const std::string& password) {

@@ -50,6 +50,9 @@ class ShelverPostOffice {
   // Changes a word or a byte of dirvault.
   void SetDirvaultWord(std::uint32_t dbp, std::uint16_t value);
   void SetDirvaultByte(std::uint32_t dbp, std::uint8_t value);
+  void SetDirvaultLong(std::uint32_t dbp, std::uint32_t value);
+  // The DBP of the directory entry of user `number` in dirvault.
+  std::uint32_t EntryOf(std::int32_t number);
   // The log-in stamp of the entry of user `number`.
   DateStamp LoginDate(std::int32_t number);
   // LoginSession's result for the user through the mail engine.
