@@ -43,8 +43,8 @@ struct ArchiverState {
   // Set while the post office may be changed only inside an update
   // bracket; the database file layer follows it (SetReadOnlyAccess).
   bool read_only = true;
-  // The user's display name as the error log shows it; empty before the
-  // log-in.
+  // The user's display name as the error log shows it; the resource text
+  // 281 before the log-in.
   std::string user_display_name;
   // The two database files: the user's mailbox file and the post office
   // file (DIRVAULT).

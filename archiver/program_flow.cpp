@@ -80,6 +80,7 @@ int Run(ArchiverState& state, int argc, char** argv) {
   state.program_directory = CurrentEnv()->ProgramDirectory();
   state.ini.Load(state.program_directory);
   state.texts = std::make_unique<ResourceTexts>(state.program_directory + "SHELVER.RI");
+  state.user_display_name = state.texts->Get(text_number::kDisplayNameBeforeLogin);
   ResetEngine(state);
 
   const std::vector<char*> original(argv, argv + argc);

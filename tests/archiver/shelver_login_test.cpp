@@ -120,6 +120,8 @@ TEST_P(ShelverLoginTest, LogInCases) {
       {"an unknown name three times", on_p, "Nobody\nNobody\n\nNobody\n", {}, {},
        kNamePrompt + "name not in directory\n" + kNamePrompt + "name not in directory\n" + kNamePrompt, 1, {}},
       {"Escape at the name", on_p, "", {}, {}, kNamePrompt, 2, {}},
+      {"a post-office entry with the post office's password", {"BRANCHNORTH", "Secret", "P:\\"}, "", {}, {}, kJob,
+       1, {}},
       {"a remote user", {"Anna", "Lindqvist", "P:\\"}, "", {}, {}, "Remote users may not access mail locally.", 1, {}},
       {"a locked mailbox", With(With(kJaneWords, "winter42"), "P:\\"), "", {}, UserRecordState{0, true, 0},
        "Your mailbox is locked. Please see your administrator.", 255, {}},

@@ -92,7 +92,7 @@ TEST_P(ShelverOpeningTest, OpeningCases) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(CipherKinds, ShelverOpeningTest, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(CipherKinds, ShelverOpeningTest, ::testing::Values(0, 1, 2));
 
 }  // namespace
 }  // namespace po::archiver
