@@ -5,6 +5,7 @@
 
 #include "engine/files/crypt.h"
 #include "engine/files/db_header.h"
+#include "engine/files/root_key.h"
 #include "engine/flat/flat_api.h"
 #include "tests/support/page_image.h"
 #include "tests/support/po_admin_builder.h"
@@ -44,7 +45,8 @@ ShelverPostOffice::ShelverPostOffice(std::uint8_t cipher_kind, test::PostOfficeS
   std::filesystem::create_directory(work_.File("temp"));
 }
 
-ShelverPostOffice::~ShelverPostOffice() = default;
+// The engine's root key, which Build installed, goes with the post office.
+ShelverPostOffice::~ShelverPostOffice() { ClearRootKey(); }
 
 void ShelverPostOffice::SetPolicy(const test::PolicySpec& policy) {
   test::EditPagedFile(builder_.Path("dirvault"), &builder_.root_source(), builder_.setup().format_level,
