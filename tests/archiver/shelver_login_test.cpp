@@ -256,6 +256,14 @@ TEST_P(ShelverLoginTest, DraftsMadeWhereTheEngineFindsIt) {
   EXPECT_EQ(FileBytes(po.File("usr00002")), before);
 }
 
+TEST_P(ShelverLoginTest, DraftsAsTheOnlyFolder) {
+  ShelverPostOffice po(GetParam());
+  ExpectRun(po.Run({"Robert", "Brown", "P:\\"}, "first1\n"), kNewPrompt + kJob, 1, "no folder before");
+  std::uint32_t count = 0;
+  EXPECT_EQ(EngineFolderTitles(po, "Brown, Robert", "first1", &count), (std::vector<std::string>{"Drafts"}));
+  EXPECT_EQ(count, 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(CipherKinds, ShelverLoginTest, ::testing::Values(0, 2));
 
 }  // namespace
