@@ -53,7 +53,8 @@ std::int16_t PromptField(std::string_view prompt, std::string& text, int visible
     std::string answer = text;
     SetInputMask(masked);
     const std::int16_t result = EditField(console, answer, visible_width, max_length);
-    if (!console.FieldsOnScreen()) {
+    // Where the prompt went to a file or a pipe, its line ends there.
+    if (!console.FieldsOnScreen() || !console.OutputIsScreen()) {
       PrintText("\n");
     } else if (result == kEditEscaped) {
       PutConsoleChar(console, 10);

@@ -29,9 +29,9 @@ std::int16_t EditField(std::string& text, int visible_width, int max_length);
 bool EscPressed(Console& console);
 // Prints the prompt on standard output and reads the field after it. A
 // line of piped input longer than the field is refused whole and the
-// prompt asked again. Where no field is drawn (line mode) the prompt's
-// line is ended once it is answered, and so it is at a terminal after
-// Escape. The result as EditField's.
+// prompt asked again. Where no field is drawn (line mode) or standard
+// output is not the screen, the prompt's line is ended once it is
+// answered, and so it is at a terminal after Escape. The result as EditField's.
 std::int16_t PromptField(std::string_view prompt, std::string& text, int visible_width, int max_length);
 bool EscPressed();
 
