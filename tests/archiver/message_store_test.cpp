@@ -168,18 +168,18 @@ TEST_F(RecordFileTest, DamagedArchiveRecordsAreRefused) {
 
 TEST(FindFieldOfTypeTest, RouteFieldsSkippedToAnAlias) {
   RecordBuffer buffer{};
-  const std::string fields = std::string("\x0F\x02hq\x0F\x01x\x14\x03" "bob\x03\x01y", 17);
+  const std::string fields = std::string("\x0F\x02hq\x0F\x01x\x14\x03" "bob\x03\x01y", 15);
   std::copy(fields.begin(), fields.end(), buffer.begin() + 32);
   std::uint32_t position = 32;
-  EXPECT_TRUE(FindFieldOfType(buffer, 32 + 17, position));
+  EXPECT_TRUE(FindFieldOfType(buffer, 32 + 15, position));
   EXPECT_EQ(position, 32u + 7);
   position = 32 + 12;
-  EXPECT_FALSE(FindFieldOfType(buffer, 32 + 17, position));
+  EXPECT_FALSE(FindFieldOfType(buffer, 32 + 15, position));
   // A route field's length that runs past the end stops the walk.
   buffer[32] = 15;
   buffer[33] = 0xFF;
   position = 32;
-  EXPECT_FALSE(FindFieldOfType(buffer, 32 + 17, position));
+  EXPECT_FALSE(FindFieldOfType(buffer, 32 + 15, position));
 }
 
 class DirectoryStoreTest : public test::ArchiverTest {
