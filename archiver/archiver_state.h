@@ -1,6 +1,7 @@
 #pragma once
 // What SHELVER keeps for its whole run.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,13 +43,37 @@ struct ArchiverState {
   // Set while the post office may be changed only inside an update
   // bracket; the database file layer follows it (SetReadOnlyAccess).
   bool read_only = true;
-  // The user's display name as the error log shows it; empty before the
-  // log-in.
+  // The user's display name as the error log shows it; the resource text
+  // 281 before the log-in.
   std::string user_display_name;
   // The two database files: the user's mailbox file and the post office
   // file (DIRVAULT).
   DbFileObject mailbox_file;
   DbFileObject post_office_file;
+
+  // The post office directory, ending in '\' (or ':' for a bare drive).
+  std::string post_office_directory;
+  // DBP of the PostOfficeRecord in DIRVAULT.
+  Dbp post_office_record = 0;
+  // The post office's LoginPolicy, all zero when it has none.
+  std::array<std::uint8_t, 18> policy{};
+  // The message database (MSGVAULT); kNoHandle while closed.
+  FileHandle message_database = kNoHandle;
+
+  // Set by the log-in.
+  Dbp user_entry = 0;
+  Dbp first_alias = 0;  // the alias the name was found through, or 0
+  std::uint16_t entry_flags = 0;
+  std::int32_t user_number = 0;
+  Dbp inbox_head = 0;
+  // While set, the name and password options may stand in for prompts.
+  bool use_options = true;
+
+  // The user's folders titled "Drafts", "Message Log" and "Trash" (0 when
+  // there is none), found once after the log-in.
+  Dbp drafts_folder = 0;
+  Dbp message_log_folder = 0;
+  Dbp trash_folder = 0;
 };
 
 }  // namespace po::archiver

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "archiver/files/fatal_end.h"
 #include "console/edit_line.h"
 
 namespace po::archiver {
@@ -42,6 +43,27 @@ bool EscPressed(Console& console) {
     if (key == CharKey(keys::kEscape)) escape = true;
   }
   return escape;
+}
+
+std::int16_t PromptField(std::string_view prompt, std::string& text, int visible_width, int max_length) {
+  Console& console = *CurrentConsole();
+  const bool masked = g_input_mask;
+  for (;;) {
+    PrintText(prompt);
+    std::string answer = text;
+    SetInputMask(masked);
+    const std::int16_t result = EditField(console, answer, visible_width, max_length);
+    // Where the prompt went to a file or a pipe, its line ends there.
+    if (!console.FieldsOnScreen() || !console.OutputIsScreen()) {
+      PrintText("\n");
+    } else if (result == kEditEscaped) {
+      PutConsoleChar(console, 10);
+      console.ReleaseKeyboard();
+    }
+    if (result == kEditTooLong) continue;
+    if (result != kEditEscaped) text = answer;
+    return result;
+  }
 }
 
 bool EscPressed() { return EscPressed(*CurrentConsole()); }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "console/edit_line.h"
 #include "platform/console.h"
 
 namespace po::archiver {
@@ -25,6 +27,12 @@ std::int16_t EditField(std::string& text, int visible_width, int max_length);
 // Takes every key waiting and answers true when one of them was Escape (not
 // an extended key). In line mode no key waits: false, nothing taken.
 bool EscPressed(Console& console);
+// Prints the prompt on standard output and reads the field after it. A
+// line of piped input longer than the field is refused whole and the
+// prompt asked again. Where no field is drawn (line mode) or standard
+// output is not the screen, the prompt's line is ended once it is
+// answered, and so it is at a terminal after Escape. The result as EditField's.
+std::int16_t PromptField(std::string_view prompt, std::string& text, int visible_width, int max_length);
 bool EscPressed();
 
 // Rewrites a typed user name into the directory's stored form: blanks

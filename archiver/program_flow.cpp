@@ -8,11 +8,15 @@
 #include "archiver/dos_services.h"
 #include "archiver/engine_setup.h"
 #include "archiver/files/dos_calls.h"
+#include "archiver/folders.h"
 #include "archiver/files/fatal_end.h"
 #include "archiver/files/io_retry_log.h"
+#include "archiver/message_database.h"
 #include "archiver/path_helpers.h"
+#include "archiver/post_office_opening.h"
 #include "archiver/quit_program.h"
 #include "archiver/text_utils.h"
+#include "archiver/user_login.h"
 #include "platform/env.h"
 
 namespace po::archiver {
@@ -76,6 +80,7 @@ int Run(ArchiverState& state, int argc, char** argv) {
   state.program_directory = CurrentEnv()->ProgramDirectory();
   state.ini.Load(state.program_directory);
   state.texts = std::make_unique<ResourceTexts>(state.program_directory + "SHELVER.RI");
+  state.user_display_name = state.texts->Get(text_number::kDisplayNameBeforeLogin);
   ResetEngine(state);
 
   const std::vector<char*> original(argv, argv + argc);
@@ -100,8 +105,14 @@ int Run(ArchiverState& state, int argc, char** argv) {
   // program's words and forms, and the files are keyed from the root key.
   UseLogTexts(*state.texts, state.country, [&state] { return state.user_display_name; });
   LoadRootKeyOrQuit();
-  // The post office opening and everything after it are still to come.
-  EndProgram("SHELVER cannot open the post office yet: this build stops before that step.\n", 1);
+  UseMessageDatabaseOf(state);
+  ConnectPostOffice(state);
+  LogInUser(state);
+  EnsureSpecialFolders(state);
+  DropCachedPages(state.mailbox_file);
+  DropCachedPages(state.post_office_file);
+  // The job is still to come.
+  EndProgram("SHELVER cannot archive yet: this build stops before the job step.\n", 1);
 }
 
 }  // namespace

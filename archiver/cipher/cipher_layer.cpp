@@ -239,4 +239,6 @@ bool PasswordMatches(FileHandle handle, const std::uint8_t* stored, std::string_
 
 bool PasswordVerified() { return State().password_verified; }
 
+void SetPasswordVerified(bool verified) { State().password_verified = verified; }
+
 }  // namespace po::archiver

@@ -79,5 +79,8 @@ bool PasswordMatches(FileHandle handle, const std::uint8_t* stored, std::string_
                      std::size_t length);
 // Set once a password has been encoded or compared in this run.
 bool PasswordVerified();
+// Sets or clears the flag (a log-in that needs no password, and the update
+// of the failure count, which holds it set while it runs).
+void SetPasswordVerified(bool verified);
 
 }  // namespace po::archiver

@@ -1,5 +1,5 @@
 // The built shelver run as a batch job would run it: its standard output,
-// an empty standard error and its exit code, up to the post office step.
+// an empty standard error and its exit code, up to the post office prompt.
 
 #include <sys/stat.h>
 
@@ -14,7 +14,9 @@ namespace po::archiver {
 namespace {
 
 const std::string kBanner = "\nSHELVER  1.0\n\n";
-const std::string kStop = "SHELVER cannot open the post office yet: this build stops before that step.\n";
+// Without a post office at M:\\TWDATA or M: the directory is asked for; the
+// end of the input is Escape.
+const std::string kStop = "Post office directory: \n";
 const std::string kUsage =
     "Usage: SHELVER /Nname /Ppassword [/Ddirectory] [optional parameters]\n"
     "\n"
@@ -84,10 +86,11 @@ class ShelverRunTest : public ::testing::Test {
   test::TempDir keys_;
 };
 
-TEST_F(ShelverRunTest, StopsAtThePostOfficeStep) {
-  Check(Run({}), {kStop, 1}, "no options");
-  Check(Run({"/NGarcia", "/Pwinter42", "/DX:\\PO", "/FOLDERS"}), {kStop, 1}, "options");
-  Check(Run({"Garcia", "winter42", "X:\\PO"}), {kStop, 1}, "words");
+TEST_F(ShelverRunTest, AsksForThePostOfficeWithoutOne) {
+  Check(Run({}), {kStop, 2}, "no options");
+  Check(Run({"/NGarcia", "/Pwinter42", "/DX:\\PO", "/FOLDERS"}), {kStop, 2}, "options");
+  // The last plain word names the directory: no drive X: here.
+  Check(Run({"Garcia", "winter42", "X:\\PO"}), {"post office cannot be accessed\n" + kStop, 2}, "words");
 }
 
 // The root key record is read just before the post office step.
@@ -147,13 +150,13 @@ TEST_F(ShelverRunTest, ConfigurationFileCases) {
       {"CMD of another section", "TWCONFIG=" + [&] {
          dir_.WriteFile("other.ini", "[SHELVER]\nCMD=/?\n");
          return dir_.File("other.ini");
-       }(), {}, {kStop, 1}},
+       }(), {}, {kStop, 2}},
       {"value ends at 0xBE", Config("be.ini", "/?\xBE junk words"), {}, {kUsage, 0}},
       {"plain word in CMD", Config("word.ini", "/FOLDERS word"), {}, {"invalid command format\n", 1}},
       {"ARCHIVE from the configuration", Config("arch.ini", "/ARCHIVE/" + archive_file), {}, {kBadArchive, 1}},
       {"ARCHIVE of the command line wins", Config("arch2.ini", "/ARCHIVE/" + archive_file),
-       {"/ARCHIVE/T:\\archives"}, {kStop, 1}},
-      {"CMD is cut at 256 characters", Config("long.ini", "/FOLDERS" + std::string(248, ' ') + "/XYZ"), {}, {kStop, 1}},
+       {"/ARCHIVE/T:\\archives"}, {kStop, 2}},
+      {"CMD is cut at 256 characters", Config("long.ini", "/FOLDERS" + std::string(248, ' ') + "/XYZ"), {}, {kStop, 2}},
   };
   for (const Case& c : cases) Check(Run(c.args, {c.twconfig}, program), c.expected, c.what);
 }
@@ -170,9 +173,9 @@ TEST_F(ShelverRunTest, ArchiveDirectory) {
       {"a file by a wildcard", "T:\\ARCH*.TWA", {kBadArchive, 1}},
       {"a file in another case", "t:\\archive.twa", {kBadArchive, 1}},
       {"a file of the current directory", "ARCHIVE.TWA", {kBadArchive, 1}},
-      {"a directory", "T:\\archives", {kStop, 1}},
-      {"a missing directory", "T:\\later", {kStop, 1}},
-      {"67 characters", longest, {kStop, 1}},
+      {"a directory", "T:\\archives", {kStop, 2}},
+      {"a missing directory", "T:\\later", {kStop, 2}},
+      {"67 characters", longest, {kStop, 2}},
       {"68 characters", longest + "B", {kBadArchive, 1}},
       {"5000 characters", std::string(5000, 'c'), {kBadArchive, 1}},
   };
@@ -182,9 +185,9 @@ TEST_F(ShelverRunTest, ArchiveDirectory) {
 TEST_F(ShelverRunTest, TemporaryDirectory) {
   const std::string missing = "TEMP=" + dir_.File("no-such-dir");
   // TEMP missing: the current directory serves, and keeps nothing after.
-  Check(Run({}, {missing}), {kStop, 1}, "TEMP missing");
+  Check(Run({}, {missing}), {kStop, 2}, "TEMP missing");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 3);
-  Check(Run({}, {"TEMP="}), {kStop, 1}, "TEMP empty");
+  Check(Run({}, {"TEMP="}), {kStop, 2}, "TEMP empty");
   // Nowhere to write at all.
   Check(Run({}, {missing}, "shelver", "/proc"),
         {"Directory for storing temporary files is write protected.\n", 1}, "no usable directory");
@@ -193,11 +196,11 @@ TEST_F(ShelverRunTest, TemporaryDirectory) {
 // A password in a configuration file is used only when no one else may
 // read the file.
 TEST_F(ShelverRunTest, PasswordInTheConfigurationFile) {
-  Check(Run({}, {Config("open.ini", "/Pwinter42 /NGarcia", 0644)}), {kPasswordIgnored + kStop, 1}, "readable");
-  Check(Run({}, {Config("group.ini", "/Pwinter42", 0640)}), {kPasswordIgnored + kStop, 1}, "group-readable");
-  Check(Run({}, {Config("own.ini", "/Pwinter42 /NGarcia", 0600)}), {kStop, 1}, "private");
+  Check(Run({}, {Config("open.ini", "/Pwinter42 /NGarcia", 0644)}), {kPasswordIgnored + kStop, 2}, "readable");
+  Check(Run({}, {Config("group.ini", "/Pwinter42", 0640)}), {kPasswordIgnored + kStop, 2}, "group-readable");
+  Check(Run({}, {Config("own.ini", "/Pwinter42 /NGarcia", 0600)}), {kStop, 2}, "private");
   // A password given on the command line replaces the file's: no message.
-  Check(Run({"/Pother"}, {Config("open2.ini", "/Pwinter42", 0644)}), {kStop, 1}, "overridden");
+  Check(Run({"/Pother"}, {Config("open2.ini", "/Pwinter42", 0644)}), {kStop, 2}, "overridden");
 }
 
 // The usage that cannot be written is not a success.
@@ -211,10 +214,12 @@ TEST_F(ShelverRunTest, OutputThatCannotBeWritten) {
 }
 
 TEST_F(ShelverRunTest, LongArguments) {
-  Check(Run({std::string(100000, 'w')}), {kStop, 1}, "a long word");
-  Check(Run({"/FOLDER/" + std::string(5000, 'f')}), {kStop, 1}, "a long folder title");
-  Check(Run({"/N" + std::string(70000, 'n'), "/P" + std::string(70000, 'p')}), {kStop, 1}, "long values");
-  Check(Run({std::string(3000, '"') + " \\\"" + std::string(3000, '/')}), {kStop, 1}, "quotes");
+  Check(Run({std::string(100000, 'w')}), {kStop, 2}, "a long word");
+  Check(Run({"/FOLDER/" + std::string(5000, 'f')}), {kStop, 2}, "a long folder title");
+  Check(Run({"/N" + std::string(70000, 'n'), "/P" + std::string(70000, 'p')}), {kStop, 2}, "long values");
+  // A plain word with '\\' names the directory, too long for one.
+  Check(Run({std::string(3000, '"') + " \\\"" + std::string(3000, '/')}),
+        {"Database drive/dir. name too long." + kStop, 2}, "quotes");
 }
 
 }  // namespace
