@@ -1,6 +1,9 @@
 #include "engine/lists/titled_file.h"
 
+#include <algorithm>
+
 #include "engine/base/byte_order.h"
+#include "engine/base/record_file.h"
 #include "engine/files/db_page.h"
 #include "engine/base/engine_error.h"
 #include "engine/session/session.h"
@@ -22,8 +25,15 @@ bool TitledFile::IsRecordPlace(DBP id, std::size_t size) {
 }
 
 std::uint32_t TitledFile::WalkBound(std::size_t spacing) {
+  // Room for the records an update in progress has placed past the file's
+  // length in pages it has not written yet.
+  constexpr std::uint64_t kUpdateRoom = 64 * DbPage::kSize;
   known_end_ = ReadEndPointer(false);
-  return known_end_ / static_cast<std::uint32_t>(spacing) + 1;
+  std::uint64_t limit = known_end_;
+  if (RecordFile* stored = file(); stored != nullptr) {
+    limit = std::min(limit, std::uint64_t{stored->CurrentLength()} + kUpdateRoom);
+  }
+  return static_cast<std::uint32_t>(limit / spacing + 1);
 }
 
 void TitledFile::Damaged() const { Session::Fail(session_, err::kBadRecordId); }

@@ -73,7 +73,10 @@ class TitledFile {
   // header, even, and held by the file.
   bool IsRecordPlace(DBP id, std::size_t size);
   // The most records of `spacing` bytes the file holds below its end
-  // pointer: the bound of every walk along a chain.
+  // pointer, and below its length (plus the pages an update may have placed
+  // that are not written yet): the bound of every walk along a chain. A
+  // damaged end pointer far past the file so cannot make the walk through a
+  // looped chain last for millions of steps.
   std::uint32_t WalkBound(std::size_t spacing);
 
   // Ends the operation: the file's records or links are damaged.

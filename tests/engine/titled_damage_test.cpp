@@ -119,6 +119,39 @@ TEST_F(DamagedListTest, BrokenFolderChainsAreAClearError) {
                 [&] { mailbox_->PutLong(c_ + titled_field::kBack, a_); }, remove_b);
 }
 
+// A titled file that counts the reads of its bytes.
+class CountingTitledFile : public test::MemoryTitledFile {
+ public:
+  CountingTitledFile(Session* session, std::shared_ptr<test::MemoryDatabase> db, int* reads)
+      : MemoryTitledFile(session, std::move(db), false), reads_(reads) {}
+
+ protected:
+  void Read(DBP at, std::uint8_t* out, std::size_t n) override {
+    ++*reads_;
+    MemoryTitledFile::Read(at, out, n);
+  }
+
+ private:
+  int* reads_;
+};
+
+TEST_F(DamagedListTest, ALoopUnderADamagedEndPointerIsRefusedWithinTheFilesLength) {
+  // The end pointer names 4 GB; the walk is bounded by the records the
+  // file's bytes can hold, not by millions of steps.
+  int reads = 0;
+  ExpectRefused(
+      "a loop under an end pointer far past the file",
+      [&] {
+        mailbox_->PutLong(0, 0xFFFFFF00u);
+        PutNext(c_, a_);
+      },
+      [&] {
+        Folder folders(&session_, std::make_unique<CountingTitledFile>(&session_, mailbox_, &reads));
+        AddNamedEntry(&folders, "Zed");
+      });
+  EXPECT_LT(reads, 20000);
+}
+
 TEST_F(DamagedListTest, HiddenRecordsInALoopAreAClearErrorToo) {
   ExpectRefused(
       "a loop of hidden records",

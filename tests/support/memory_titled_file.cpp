@@ -1,5 +1,6 @@
 #include "tests/support/memory_titled_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -126,7 +127,12 @@ DBP MemoryTitledFile::StoreBytes(const void* bytes, std::size_t n) {
 }
 
 void MemoryTitledFile::Read(DBP at, std::uint8_t* out, std::size_t n) {
-  std::memcpy(out, db_->bytes.data() + at, n);
+  // The engine checks ids against the stored end pointer, which a damaged
+  // file may set past its bytes: those read as 0, as pages past the end of
+  // a paged file do.
+  const std::size_t have = at < db_->bytes.size() ? std::min(n, db_->bytes.size() - at) : 0;
+  if (have > 0) std::memcpy(out, db_->bytes.data() + at, have);
+  std::memset(out + have, 0, n - have);
 }
 
 }  // namespace po::test
