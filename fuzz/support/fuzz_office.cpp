@@ -48,10 +48,13 @@ FuzzOffice::FuzzOffice() : impl_(std::make_shared<Impl>()), directory_(impl_->di
   budget.message.recipients = {{"Okafor, Chidi", 8}, {"Brown, Robert", 0x800}, {"News", 512}};
   budget.message.priority = 2;
   budget.message.receipt = true;
-  test::SampleMessage forward{"Okafor, Chidi", {}, 0};
+  // The forward carries the budget message, which follows the
+  // demonstration's own messages.
+  test::SampleMessage forward{"Okafor, Chidi", {}, static_cast<int>(spec.messages.size())};
   forward.message.subject = "Fwd: Budget";
   forward.message.recipients = {{"Smith, Mary Ann", 8}, {"Okafor, Chidi", 0x20000}};
-  spec.messages = {budget, forward};
+  spec.messages.push_back(budget);
+  spec.messages.push_back(forward);
   const std::string failed = test::BuildSamplePostOffice(directory_, spec);
   if (!failed.empty()) throw std::runtime_error("sample post office: " + failed);
   root_source_ = FileCipher::FromKeyRecord(spec.office.root_key);
