@@ -14,4 +14,8 @@ class Session;
 // makes no object of that type (or none under that parent).
 EngineObject* OpenMessageObject(Session* session, EngineObject* parent, std::uint16_t type);
 
+// The address list of the message `parent` over the address kinds of
+// `selector`, or null without a message.
+EngineObject* OpenAddressListObject(EngineObject* parent, std::uint32_t selector);
+
 }  // namespace po

@@ -10,7 +10,9 @@
 #include "messages/items/for_seg.h"
 #include "messages/items/item.h"
 #include "messages/items/seg.h"
+#include "messages/lists/adr.h"
 #include "messages/lists/msg.h"
+#include "messages/record/head_buf.h"
 
 namespace po {
 
@@ -31,7 +33,22 @@ EngineObject* OpenMessages(EngineObject* parent) {
   return nullptr;
 }
 
+// The recipients; a message not stored yet also lists the folders and
+// boards it is addressed to.
+EngineObject* OpenRecipients(EngineObject* parent) {
+  auto* list = new (std::nothrow) Adr(parent, address_kind::kRecipients);
+  if (list != nullptr && list->GetRecord() && !list->GetRecord()->IsStored()) {
+    list->SetSelector(address_kind::kNewRecipients);
+  }
+  return list;
+}
+
 }  // namespace
+
+EngineObject* OpenAddressListObject(EngineObject* parent, std::uint32_t selector) {
+  if (parent == nullptr) return nullptr;
+  return new (std::nothrow) Adr(parent, selector);
+}
 
 EngineObject* OpenMessageObject(Session*, EngineObject* parent, std::uint16_t type) {
   if (type == object_type::kMessages) return OpenMessages(parent);
@@ -42,6 +59,9 @@ EngineObject* OpenMessageObject(Session*, EngineObject* parent, std::uint16_t ty
     case object_type::kItems: return new (std::nothrow) Item(parent, kItemSelector);
     case object_type::kContentStreams: return new (std::nothrow) Seg(parent, kStreamSelector);
     case object_type::kAttachedMessages: return new (std::nothrow) ForSeg(parent, kAttachedSelector);
+    case object_type::kRecipients: return OpenRecipients(parent);
+    case object_type::kAuthor: return OpenAddressListObject(parent, address_kind::kAuthorSelector);
+    case object_type::kAddressList: return OpenAddressListObject(parent, address_kind::kUndeliveredSelector);
     default: return nullptr;
   }
 }
