@@ -270,13 +270,14 @@ bool Adr::AppendRoute(std::string_view post_office) {
   return record_->AppendField(field_code::kRoute, text.c_str());
 }
 
-bool Adr::AppendRouteFrom(DBP entry) {
+bool Adr::AppendRouteFrom(DBP entry, bool* routed) {
   PageTable* dirvault = session_->post_office_table();
   if (dirvault == nullptr) return false;
   DBP at = entry;
   for (int hops = 0; hops < kRouteHopLimit; ++hops) {
     const DBP next = FindRoutePostOffice(*dirvault, at);
     if (next == 0 || next == at) break;
+    if (routed != nullptr) *routed = true;
     if (!AppendRoute(EntryName(*dirvault, next)) || !AddRoute(nullptr)) return false;
     at = next;
   }
@@ -295,14 +296,7 @@ bool Adr::AddEntry(DBP entry, std::uint32_t kind) {
   const std::string name = EntryName(*dirvault, entry);
   if (name.empty() || !record_->AppendField(kind, name.c_str())) return false;
   bool routed = false;
-  DBP at = entry;
-  for (int hops = 0; hops < kRouteHopLimit; ++hops) {
-    const DBP next = FindRoutePostOffice(*dirvault, at);
-    if (next == 0 || next == at) break;
-    routed = true;
-    if (!AppendRoute(EntryName(*dirvault, next)) || !AddRoute(nullptr)) return false;
-    at = next;
-  }
+  if (!AppendRouteFrom(entry, &routed)) return false;
   if (!routed) {
     // A local entry on a message that came from elsewhere: the reply goes
     // back through this post office.

@@ -98,8 +98,9 @@ class Adr : public HeadIter {
                                    const std::vector<std::string>& author_route, Hop author_hop);
   std::int16_t AddRouted(std::uint32_t kind, const std::string& name, const std::vector<std::string>& own_route,
                          const std::vector<std::string>& author_route, Hop author_hop, Hop own_hop);
-  // Appends the post offices reached from `entry`; false when full.
-  bool AppendRouteFrom(DBP entry);
+  // Appends the post offices reached from `entry` (setting `*routed` when
+  // there was one); false when full.
+  bool AppendRouteFrom(DBP entry, bool* routed = nullptr);
   bool AppendRoute(std::string_view post_office);
   Hop LastKnownHop(const std::vector<std::string>& route) const;
   std::int16_t DeleteListAddress(std::uint32_t field);
