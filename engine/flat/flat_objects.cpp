@@ -172,12 +172,12 @@ EngineError MoveMessage(EngineObject* destination, EngineObject* source, std::ui
 
 EngineError SendMessage(EngineObject* message) {
   if (message == nullptr || (message->kind() & 0x2004) == 0) return err::kFailure;
-  return NotYetAvailable("SendMessage");
+  return SendMessageObject(message);
 }
 
 EngineError SaveDraft(EngineObject* message, int) {
   if (message == nullptr) return err::kFailure;
-  return NotYetAvailable("SaveDraft");
+  return SaveDraftObject(message);
 }
 
 EngineError CreateDirectoryEntry(EngineObject* directory, const char* name, char location, const char* comment,

@@ -18,4 +18,9 @@ EngineObject* OpenMessageObject(Session* session, EngineObject* parent, std::uin
 // `selector`, or null without a message.
 EngineObject* OpenAddressListObject(EngineObject* parent, std::uint32_t selector);
 
+// Sends the message being composed, or saves it as a draft into "Drafts":
+// 0 or the engine error (-1 for an object that holds no message record).
+std::int16_t SendMessageObject(EngineObject* message);
+std::int16_t SaveDraftObject(EngineObject* message);
+
 }  // namespace po

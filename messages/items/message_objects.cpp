@@ -10,6 +10,7 @@
 #include "messages/items/for_seg.h"
 #include "messages/items/item.h"
 #include "messages/items/seg.h"
+#include "messages/delivery/send_message.h"
 #include "messages/lists/adr.h"
 #include "messages/lists/msg.h"
 #include "messages/record/head_buf.h"
@@ -43,7 +44,28 @@ EngineObject* OpenRecipients(EngineObject* parent) {
   return list;
 }
 
+// The record of the message being composed that `message` holds, or null.
+std::shared_ptr<HeadBuf> ComposedRecord(EngineObject* message) {
+  HeadStrm* held = nullptr;
+  if (message == nullptr || message->GetAttribute(MakeAttribute(0, 3), &held, sizeof held) == nullptr ||
+      held == nullptr) {
+    return nullptr;
+  }
+  auto record = std::dynamic_pointer_cast<HeadBuf>(held->shared_from_this());
+  return record && !record->IsStored() ? record : nullptr;
+}
+
 }  // namespace
+
+std::int16_t SendMessageObject(EngineObject* message) {
+  std::shared_ptr<HeadBuf> record = ComposedRecord(message);
+  return record ? SendRecord(message->session(), *record) : err::kFailure;
+}
+
+std::int16_t SaveDraftObject(EngineObject* message) {
+  std::shared_ptr<HeadBuf> record = ComposedRecord(message);
+  return record ? SaveRecordAsDraft(message->session(), *record, nullptr) : err::kFailure;
+}
 
 EngineObject* OpenAddressListObject(EngineObject* parent, std::uint32_t selector) {
   if (parent == nullptr) return nullptr;

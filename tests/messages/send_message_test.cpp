@@ -1,0 +1,111 @@
+// Sending and saving a composed message on a built post office: the
+// record stored once with a reference per link, read back from every
+// container; "Message Log" and "Drafts"; the failures that leave nothing
+// half made.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "messages/delivery/send_message.h"
+#include "messages/record/head_strm.h"
+#include "tests/messages/addressed_message.h"
+#include "tests/support/message_poster.h"
+
+namespace po::test {
+namespace {
+
+class SendMessageTest : public AddressListTest {
+ protected:
+  void SetUp() override {
+    AddressListTest::SetUp();
+    ASSERT_TRUE(record().AppendField(field_code::kSubjectText, "Sent"));
+  }
+  std::int16_t StoredReferences(std::uint32_t slot) {
+    HeadStrm probe(session_.get(), slot, 0);
+    return probe.Load() != 0 ? probe.header().reference_count : -1;
+  }
+  std::vector<HeldMessage> Held(const std::string& user, const std::string& folder = "") {
+    if (user == kSmith) return FolderMessages(session_.get(), folder);
+    LoggedIn reader = LogIn(user);
+    return FolderMessages(reader.get(), folder);
+  }
+  void MakeSmithFolder(const char* title) {
+    Object folders(OpenObject(session_.get(), nullptr, object_type::kFolders));
+    ASSERT_EQ(AddNamedEntry(folders.get(), title), err::kOk);
+  }
+};
+
+TEST_F(SendMessageTest, OneRecordReachesEveryContainerWithAReferencePerLink) {
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kJones, 8), err::kOk);
+  ASSERT_EQ(AddFrom(object_type::kPublicLists, kTeam, 0x2000), err::kOk);
+  ASSERT_EQ(AddFrom(object_type::kFolders, kFolderTitle, 256), err::kOk);
+  ASSERT_EQ(SendMessage(message_.get()), err::kOk);
+
+  const std::vector<HeldMessage> jones = Held(kJones);
+  const std::vector<HeldMessage> brown = Held(kBrown);
+  const std::vector<HeldMessage> kept = Held(kSmith, kFolderTitle);
+  ASSERT_EQ(jones.size(), 1u);
+  ASSERT_EQ(brown.size(), 1u);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(jones[0].slot, brown[0].slot);
+  EXPECT_EQ(kept[0].slot, jones[0].slot);
+  EXPECT_EQ(jones[0].subject, "Sent");
+  EXPECT_EQ(jones[0].author, "John Smith");
+  EXPECT_EQ(StoredReferences(jones[0].slot), 3) << "one per link";
+  EXPECT_TRUE(Held(kSmith).empty()) << "nothing in the sender's inbox";
+}
+
+TEST_F(SendMessageTest, MessageLogGetsACopyWhenItExists) {
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kJones, 8), err::kOk);
+  ASSERT_EQ(SendMessage(message_.get()), err::kOk) << "no Message Log: no copy, no error";
+  EXPECT_EQ(StoredReferences(Held(kJones)[0].slot), 1);
+
+  MakeSmithFolder("Message Log");
+  RecordMessage second(session_.get());
+  ASSERT_TRUE(second.record()->AppendField(field_code::kAuthorText, "John Smith"));
+  Object to(OpenObject(session_.get(), &second, object_type::kRecipients));
+  Object jones(OpenObject(session_.get(), nullptr, object_type::kDirectory));
+  ASSERT_NE(FindEntry(jones.get(), kName, kJones, find_mode::kExact), 0u);
+  ASSERT_EQ(AddFromObject(to.get(), jones.get(), 8, nullptr), err::kOk);
+  ASSERT_EQ(SendMessage(&second), err::kOk);
+  const std::vector<HeldMessage> log = Held(kSmith, "Message Log");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(StoredReferences(log[0].slot), 2);
+}
+
+TEST_F(SendMessageTest, DraftsIsMadeWhenMissingAndTheRecipientsStay) {
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kJones, 8), err::kOk);
+  ASSERT_EQ(SaveDraft(message_.get(), 0), err::kOk);
+  const std::vector<HeldMessage> drafts = Held(kSmith, "Drafts");
+  ASSERT_EQ(drafts.size(), 1u);
+  EXPECT_EQ(StoredReferences(drafts[0].slot), 1);
+  EXPECT_TRUE(Held(kJones).empty()) << "a draft goes to no recipient";
+  EXPECT_EQ(parlist().Count(), 1u) << "the message's own recipients are kept";
+}
+
+TEST_F(SendMessageTest, NoRecipientsStoresNothing) {
+  EXPECT_EQ(SendMessage(message_.get()), err::kFailure);
+  EXPECT_FALSE(record().IsStored());
+  EXPECT_EQ(SendMessage(nullptr), err::kFailure);
+}
+
+TEST_F(SendMessageTest, AnUnreadableMailboxGivesMinus50AndTheOthersTheirLinks) {
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kJones, 8), err::kOk);
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kBrown, 0x800), err::kOk);
+  ASSERT_EQ(std::remove(MailboxPath(kBrown).c_str()), 0);
+  EXPECT_EQ(SendMessage(message_.get()), err::kInvalidRecipient);
+  const std::vector<HeldMessage> jones = Held(kJones);
+  ASSERT_EQ(jones.size(), 1u);
+  EXPECT_EQ(StoredReferences(jones[0].slot), 1) << "the count equals the links";
+}
+
+TEST_F(SendMessageTest, AMessageNoMailboxTookIsFreed) {
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kBrown, 8), err::kOk);
+  ASSERT_EQ(std::remove(MailboxPath(kBrown).c_str()), 0);
+  EXPECT_EQ(SendMessage(message_.get()), err::kInvalidRecipient);
+  EXPECT_EQ(StoredReferences(record().slot()), -1) << "not left stored with no reference";
+}
+
+}  // namespace
+}  // namespace po::test
