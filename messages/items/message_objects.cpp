@@ -22,14 +22,15 @@ namespace {
 // The messages of the inbox or a folder. Under a board they are numbered
 // (another cursor), and under a message or the session the cursor would
 // be a new message: neither is part of this build.
-EngineObject* OpenMessages(EngineObject* parent) {
+EngineObject* OpenMessages(Session* session, EngineObject* parent) {
   if (parent != nullptr && (parent->kind() == kind::kFolders || parent->kind() == kind::kInbox)) {
     if (auto* container = dynamic_cast<Folder*>(parent)) return new (std::nothrow) Msg(container);
   }
-  if (parent != nullptr && parent->kind() == kind::kBulletinBoards) {
+  if (parent == nullptr) return session != nullptr ? new (std::nothrow) Msg(session) : nullptr;
+  if (parent->kind() == kind::kBulletinBoards) {
     NotYetAvailable("the messages of a bulletin board");
   } else {
-    NotYetAvailable("a new message");
+    NotYetAvailable("a new message made under another message");
   }
   return nullptr;
 }
@@ -72,8 +73,8 @@ EngineObject* OpenAddressListObject(EngineObject* parent, std::uint32_t selector
   return new (std::nothrow) Adr(parent, selector);
 }
 
-EngineObject* OpenMessageObject(Session*, EngineObject* parent, std::uint16_t type) {
-  if (type == object_type::kMessages) return OpenMessages(parent);
+EngineObject* OpenMessageObject(Session* session, EngineObject* parent, std::uint16_t type) {
+  if (type == object_type::kMessages) return OpenMessages(session, parent);
   // Each of these lists the fields of a message's record: without a parent
   // there is no record to list.
   if (parent == nullptr) return nullptr;

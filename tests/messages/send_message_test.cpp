@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "messages/delivery/send_message.h"
+#include "messages/lists/msg.h"
 #include "messages/record/head_strm.h"
 #include "tests/messages/addressed_message.h"
 #include "tests/support/message_poster.h"
@@ -105,6 +106,56 @@ TEST_F(SendMessageTest, AMessageNoMailboxTookIsFreed) {
   ASSERT_EQ(std::remove(MailboxPath(kBrown).c_str()), 0);
   EXPECT_EQ(SendMessage(message_.get()), err::kInvalidRecipient);
   EXPECT_EQ(StoredReferences(record().slot()), -1) << "not left stored with no reference";
+}
+
+}  // namespace
+}  // namespace po::test
+
+namespace po::test {
+namespace {
+
+class NewMessageTest : public SendMessageTest {
+ protected:
+  Object NewMessage() { return Object(OpenObject(session_.get(), nullptr, object_type::kMessages)); }
+  std::int16_t AddTo(EngineObject* message, const char* name, std::uint32_t kind) {
+    Object to(OpenObject(session_.get(), message, object_type::kRecipients));
+    Object entry(OpenObject(session_.get(), nullptr, object_type::kDirectory));
+    if (FindEntry(entry.get(), kName, name, find_mode::kExact) == 0) return err::kUnknownUser;
+    return AddFromObject(to.get(), entry.get(), kind, nullptr);
+  }
+};
+
+TEST_F(NewMessageTest, ANewMessageCarriesItsAuthorAndIsSentByAddWithoutSource) {
+  Object message = NewMessage();
+  ASSERT_NE(message, nullptr);
+  Object author(OpenObject(session_.get(), message.get(), object_type::kAuthor));
+  char text[64] = {};
+  ASSERT_NE(author->GetAttribute(Adr::kDisplayName, text, sizeof text), nullptr);
+  EXPECT_STREQ(text, "John Smith");
+  ASSERT_EQ(SetAttribute(message.get(), msg_attr::kSubject, "New"), err::kOk);
+  ASSERT_EQ(AddTo(message.get(), kJones, 8), err::kOk);
+  ASSERT_EQ(AddFromObject(message.get(), nullptr, 0, nullptr), err::kOk);
+  const std::vector<HeldMessage> jones = Held(kJones);
+  ASSERT_EQ(jones.size(), 1u);
+  EXPECT_EQ(jones[0].subject, "New");
+  EXPECT_EQ(jones[0].author, "John Smith");
+  EXPECT_EQ(AddFromObject(message.get(), nullptr, 0, nullptr), err::kFailure) << "already stored";
+}
+
+TEST_F(NewMessageTest, RecipientsAreTakenFromAnotherMessage) {
+  Object first = NewMessage();
+  ASSERT_EQ(AddTo(first.get(), kJones, 8), err::kOk);
+  ASSERT_EQ(AddTo(first.get(), kFar, 0x800), err::kOk);
+  Object second = NewMessage();
+  ASSERT_EQ(AddFromObject(second.get(), first.get(), msg_add::kRecipients, nullptr), err::kOk);
+  Object to(OpenObject(session_.get(), second.get(), object_type::kRecipients));
+  ASSERT_EQ(to->Count(), 2u);
+  to->SetCurrent(2);
+  char text[64] = {};
+  ASSERT_NE(to->GetAttribute(Adr::kDisplayName, text, sizeof text), nullptr);
+  EXPECT_STREQ(text, "Away Far at BRANCH");
+  ASSERT_EQ(SendMessage(second.get()), err::kOk);
+  EXPECT_EQ(Held(kJones).size(), 1u);
 }
 
 }  // namespace
