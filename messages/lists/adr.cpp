@@ -248,21 +248,37 @@ std::int16_t Adr::AddRouted(std::uint32_t kind, const std::string& name, const s
   const std::vector<std::string>& route = own_route.empty() ? author_route : own_route;
   if ((own_hop.index == 0 && author_hop.index == 0) || route.empty()) return err::kUnknownUser;
   if (FindAddressField(name, &route.front()) != 0) return err::kDuplicateName;
-  if (!record_->AppendField(kind, name.c_str())) return err::kFull;
   // Through the last post office of the address's own route that the
   // directory knows, else through the last known hop of the author's.
   const Hop hop = own_hop.index != 0 ? own_hop : author_hop;
   const std::vector<std::string>& hops = own_hop.index != 0 ? own_route : author_route;
-  for (std::uint32_t i = 0; i < hop.index; ++i) {
-    if (!AppendRoute(hops[i])) return err::kFull;
-  }
   Cursor directory(OpenObject(session_, nullptr, object_type::kDirectory));
-  if (!directory || FindByTitle(directory.get(), hops[hop.index - 1]) != hop.entry) return err::kFailure;
   ParList* recipients = Recipients();
-  if (recipients == nullptr) return err::kFailure;
+  if (!directory || recipients == nullptr || FindByTitle(directory.get(), hops[hop.index - 1]) != hop.entry) {
+    return err::kFailure;
+  }
+  if (!record_->AppendField(kind, name.c_str())) return err::kFull;
+  bool written = true;
+  for (std::uint32_t i = 0; written && i < hop.index; ++i) written = AppendRoute(hops[i]);
+  written = written && AppendRouteFrom(hop.entry) && AddRoute(nullptr);
+  if (!written) {
+    // The record is full: the half-written address goes, and no recipient
+    // is left behind for it.
+    if (const std::uint32_t field = LastAddressNamed(kind, name); field != 0) DeleteAddressFields(field);
+    return err::kFull;
+  }
   recipients->Add(directory.get(), kind, nullptr);
-  if (!AppendRouteFrom(hop.entry)) return err::kFull;
-  return AddRoute(nullptr) ? err::kOk : err::kFull;
+  return err::kOk;
+}
+
+std::uint32_t Adr::LastAddressNamed(std::uint32_t kind, const std::string& name) {
+  std::uint32_t last = 0;
+  std::uint32_t position = kFirstField;
+  for (std::uint32_t field = record_->FindField(kind, &position); field != 0;
+       field = record_->FindField(kind, &position)) {
+    if (record_->FieldText(field) == name) last = field;
+  }
+  return last;
 }
 
 bool Adr::AppendRoute(std::string_view post_office) {

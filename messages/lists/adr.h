@@ -107,6 +107,8 @@ class Adr : public HeadIter {
   std::int16_t DeleteOtherAddress(std::uint32_t field, std::uint32_t kind);
   void RemoveRecipient(std::uint32_t value);
   void DeleteAddressFields(std::uint32_t field);
+  // The offset of the last address of `kind` with that name, or 0.
+  std::uint32_t LastAddressNamed(std::uint32_t kind, const std::string& name);
   void PositionAfterAdd(std::uint32_t old_last);
 };
 

@@ -21,6 +21,7 @@ TEST_F(AddressListTest, DisplayFormsOfNamesAliasesAndRoutes) {
   EXPECT_STREQ(route, "BRANCH");
   EXPECT_EQ(recipients_->GetAttribute(Adr::kDisplayName, nullptr, 0), nullptr) << "no buffer, no answer";
   EXPECT_EQ(AddFrom(object_type::kDirectory, kJones, 8), err::kDuplicateName) << "named through her alias";
+  EXPECT_EQ(AddFrom(object_type::kDirectory, kBrown, 0x800), err::kDuplicateName) << "one user under two kinds";
   EXPECT_EQ(recipients_->Count(), 3u);
   EXPECT_TRUE(IsRecipient(jones_));
   EXPECT_TRUE(IsRecipient(branch_)) << "a remote user is reached through the mailbox of its post office";
@@ -188,6 +189,9 @@ TEST_F(ResolveTest, AFullRecordRefusesWithoutHalfAnAddress) {
     result = Resolve(8, "Remote Number " + std::to_string(added), {"BRANCH"});
   }
   EXPECT_EQ(result, err::kFull);
+  ASSERT_EQ(parlist().Count(), 1u) << "BRANCH carries them all";
+  parlist().First();
+  EXPECT_EQ(UseCount::Of(*parlist().current_node()).uses, added - 1) << "no use is left for the refused address";
   const std::uint32_t count = recipients_->Count();
   EXPECT_EQ(count, static_cast<std::uint32_t>(added - 1));
   // Every address left has its whole route.
