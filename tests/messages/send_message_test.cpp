@@ -85,6 +85,15 @@ TEST_F(SendMessageTest, DraftsIsMadeWhenMissingAndTheRecipientsStay) {
   EXPECT_EQ(parlist().Count(), 1u) << "the message's own recipients are kept";
 }
 
+TEST_F(SendMessageTest, ADraftWithNoRoomForDraftsIsRefused) {
+  Object folders(OpenObject(session_.get(), nullptr, object_type::kFolders));
+  std::int16_t made = err::kOk;
+  for (int n = 0; made == err::kOk && n < 300; ++n) made = AddNamedEntry(folders.get(), ("F" + std::to_string(n)).c_str());
+  ASSERT_EQ(made, err::kFull);
+  EXPECT_EQ(SaveDraft(message_.get(), 0), err::kCantCreateFolder);
+  EXPECT_FALSE(record().IsStored());
+}
+
 TEST_F(SendMessageTest, NoRecipientsStoresNothing) {
   EXPECT_EQ(SendMessage(message_.get()), err::kFailure);
   EXPECT_FALSE(record().IsStored());
