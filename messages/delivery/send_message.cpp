@@ -66,7 +66,7 @@ bool SetClientStamp(Session* session, HeadBuf& record) {
 
 void StampDateTime(HeadBuf& record) {
   MsgRecordHeader header = record.header();
-  if (header.date != 0 && header.time != 0) return;  // set by the program
+  if (header.date != 0 || header.time != 0) return;  // set by the program
   const DateTimeNow now = TodayAndNow();
   header.date = now.date.Packed();
   header.time = now.time.Packed();
@@ -100,7 +100,7 @@ int LogSentMessage(Session* session, HeadBuf& record) {
   return recipients->Add(folder.get(), recipient_kind::kOwnFolder, nullptr) == err::kOk ? 1 : 0;
 }
 
-EngineError DeliverRecord(Session* session, HeadBuf& record, bool log_copy) {
+EngineError DeliverRecord(Session* session, HeadBuf& record, bool log_copy, DeliveryOutcome* outcome) {
   ParList* recipients = record.RecipientList();
   if (recipients == nullptr || record.FindField(field_code::kAuthor) == 0) return err::kFailure;
   if (log_copy) LogSentMessage(session, record);
@@ -113,6 +113,7 @@ EngineError DeliverRecord(Session* session, HeadBuf& record, bool log_copy) {
   const int not_delivered =
       DeliverToRecipients(stored.slot, stored.sequence, &all_opened, record.FindField(field_code::kReceiptWanted) != 0,
                           Priority(record), nullptr, *recipients);
+  if (outcome != nullptr) *outcome = DeliveryOutcome{stored.slot, stored.sequence, not_delivered, all_opened};
   if (not_delivered > 0) {
     // The stored count must equal the links made: at 0 the record's slot
     // and space go back.
@@ -123,9 +124,9 @@ EngineError DeliverRecord(Session* session, HeadBuf& record, bool log_copy) {
   return err::kOk;
 }
 
-EngineError SendRecord(Session* session, HeadBuf& record) {
+EngineError SendRecord(Session* session, HeadBuf& record, DeliveryOutcome* outcome) {
   if (!PrepareForStore(session, record, false)) return err::kFull;
-  return DeliverRecord(session, record, true);
+  return DeliverRecord(session, record, true, outcome);
 }
 
 EngineError SaveRecordAsDraft(Session* session, HeadBuf& record, EngineObject* folder_list) {

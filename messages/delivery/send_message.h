@@ -9,6 +9,14 @@
 
 namespace po {
 
+// What a delivery did, for callers that report it.
+struct DeliveryOutcome {
+  std::uint32_t slot = 0;
+  std::uint32_t sequence = 0;
+  int not_delivered = 0;
+  bool all_mailboxes_opened = true;
+};
+
 class EngineObject;
 class HeadBuf;
 class Session;
@@ -21,11 +29,11 @@ class Session;
 // message database has no room (nothing written); -50 when a recipient's
 // mailbox could not take its link (the others have theirs). A message that
 // no container took is freed again and answers -50.
-EngineError DeliverRecord(Session* session, HeadBuf& record, bool log_copy);
+EngineError DeliverRecord(Session* session, HeadBuf& record, bool log_copy, DeliveryOutcome* outcome = nullptr);
 
 // Clears the draft flag, stamps date, time and the session's client stamp,
 // and delivers with the log copy.
-EngineError SendRecord(Session* session, HeadBuf& record);
+EngineError SendRecord(Session* session, HeadBuf& record, DeliveryOutcome* outcome = nullptr);
 
 // Delivers the record, flagged as a draft, to the folder `folder_list`
 // stands on, or without one to "Drafts" (made when missing; -45 when it

@@ -9,6 +9,7 @@
 #include "engine/lists/titled_record.h"
 #include "engine/session/session.h"
 #include "messages/delivery/delivery.h"
+#include "messages/delivery/send_message.h"
 #include "messages/lists/message_link.h"
 #include "messages/lists/par_list.h"
 #include "messages/record/field_code.h"
@@ -243,20 +244,16 @@ PostedMessage PostMessage(Session* session, const MessageSpec& spec) {
     if (spec.time != 0) header.time = spec.time;
     record.set_header(header);
   }
-  const auto count = static_cast<std::int16_t>(recipients->Count());
-  const StoredRecord stored = record.Store(count);
+  // Sent as a station sends it: stamped, copied into "Message Log" when
+  // the author keeps one, one reference per link.
+  DeliveryOutcome outcome;
+  const EngineError sent = SendRecord(session, record, &outcome);
   GiveBackSource(record);
-  if (stored.error != err::kOk) {
-    posted.error = stored.error;
-    return posted;
-  }
-  posted.slot = stored.slot;
-  posted.sequence = stored.sequence;
-  posted.not_delivered = DeliverToRecipients(stored.slot, stored.sequence, &posted.all_mailboxes_opened,
-                                             spec.receipt, spec.priority, nullptr, *recipients);
-  if (posted.not_delivered > 0) {
-    posted.error = record.AdjustRefCount(static_cast<std::int16_t>(-posted.not_delivered));
-  }
+  posted.slot = outcome.slot;
+  posted.sequence = outcome.sequence;
+  posted.not_delivered = outcome.not_delivered;
+  posted.all_mailboxes_opened = outcome.all_mailboxes_opened;
+  if (sent != err::kOk && !(sent == err::kInvalidRecipient && outcome.slot != 0)) posted.error = sent;
   return posted;
 }
 
