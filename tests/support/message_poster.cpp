@@ -220,16 +220,25 @@ PostedMessage PostMessage(Session* session, const MessageSpec& spec) {
   const std::string author = session->GetUserDisplayName();
   if (!record.AppendField(field_code::kAuthorText, author.c_str())) refuse(err::kFull);
 
-  ParList* recipients = record.RecipientList();
+  // Addressed through the message's recipient list, which resolves each
+  // name and keeps the recipient list in step.
+  Object addresses(OpenObject(session, &message, object_type::kRecipients));
   for (const MessageRecipient& to : spec.recipients) {
     Object cursor;
     const std::string shown = Position(session, cursor, to.kind, to.name);
-    if (shown.empty()) {
+    if (shown.empty() || !addresses) {
       refuse(err::kUnknownUser);
       continue;
     }
-    if (!record.AppendField(FieldCodeOfRecipient(to.kind), shown.c_str())) refuse(err::kFull);
-    recipients->Add(cursor.get(), to.kind, nullptr);
+    const EngineError added = AddFromObject(addresses.get(), cursor.get(), FieldCodeOfRecipient(to.kind), nullptr);
+    if (added == err::kDuplicateName) {
+      // The address list refuses a name twice; another station's program
+      // may still write it, so such a record is made directly.
+      if (!record.AppendField(FieldCodeOfRecipient(to.kind), shown.c_str())) refuse(err::kFull);
+      record.RecipientList()->Add(cursor.get(), to.kind, nullptr);
+    } else if (added != err::kOk && added != err::kFailure) {
+      refuse(added);
+    }
   }
   if (posted.error == err::kOk) refuse(AddItems(session, message, spec.items));
   if (posted.error == err::kOk && spec.attached) refuse(Attach(session, message, record, *spec.attached));
