@@ -264,7 +264,7 @@ std::int16_t Adr::AddRouted(std::uint32_t kind, const std::string& name, const s
   if (!written) {
     // The record is full: the half-written address goes, and no recipient
     // is left behind for it.
-    if (const std::uint32_t field = LastAddressNamed(kind, name); field != 0) DeleteAddressFields(field);
+    AbandonAddress(kind, name);
     return err::kFull;
   }
   recipients->Add(directory.get(), kind, nullptr);
@@ -301,6 +301,25 @@ bool Adr::AppendRouteFrom(DBP entry, bool* routed) {
 }
 
 bool Adr::AddEntry(DBP entry, std::uint32_t kind) {
+  std::string appended;
+  if (AppendEntry(entry, kind, &appended)) return true;
+  AbandonAddress(kind, appended);
+  return false;
+}
+
+bool Adr::AddNamedAddress(std::uint32_t kind, std::string_view name, DBP entry) {
+  std::string appended;
+  if (AppendNamedAddress(kind, name, entry, &appended)) return true;
+  AbandonAddress(kind, appended);
+  return false;
+}
+
+void Adr::AbandonAddress(std::uint32_t kind, const std::string& appended) {
+  if (appended.empty()) return;
+  if (const std::uint32_t field = LastAddressNamed(kind, appended); field != 0) DeleteAddressFields(field);
+}
+
+bool Adr::AppendEntry(DBP entry, std::uint32_t kind, std::string* appended) {
   PageTable* dirvault = session_ != nullptr ? session_->post_office_table() : nullptr;
   if (dirvault == nullptr || !record_) return false;
   DBP alias = 0;
@@ -311,6 +330,7 @@ bool Adr::AddEntry(DBP entry, std::uint32_t kind) {
   }
   const std::string name = EntryName(*dirvault, entry);
   if (name.empty() || !record_->AppendField(kind, name.c_str())) return false;
+  *appended = name;
   bool routed = false;
   if (!AppendRouteFrom(entry, &routed)) return false;
   if (!routed) {
@@ -326,10 +346,11 @@ bool Adr::AddEntry(DBP entry, std::uint32_t kind) {
   return true;
 }
 
-bool Adr::AddNamedAddress(std::uint32_t kind, std::string_view name, DBP entry) {
+bool Adr::AppendNamedAddress(std::uint32_t kind, std::string_view name, DBP entry, std::string* appended) {
   PageTable* dirvault = session_ != nullptr ? session_->post_office_table() : nullptr;
   if (dirvault == nullptr || !record_) return false;
   if (!record_->AppendField(kind, std::string(name).c_str())) return false;
+  *appended = name;
   DBP at = entry;
   for (int hops = 0; at != 0 && hops < kRouteHopLimit; ++hops) {
     if (!AppendRoute(EntryName(*dirvault, at)) || !AddRoute(nullptr)) return false;

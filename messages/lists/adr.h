@@ -68,8 +68,8 @@ class Adr : public HeadIter {
   std::int16_t Delete() override;
 
   // Appends a directory entry (an alias resolved, the alias kept in an
-  // alias field) with the route to it; false when it does not fit or the
-  // entry cannot be read.
+  // alias field) with the route to it; false when it does not fit (the
+  // half-written address goes again) or the entry cannot be read.
   bool AddEntry(DBP entry, std::uint32_t kind);
   // Appends `name` with a route through `entry` and the entries it links
   // to; false when it does not fit.
@@ -107,6 +107,14 @@ class Adr : public HeadIter {
   std::int16_t DeleteOtherAddress(std::uint32_t field, std::uint32_t kind);
   void RemoveRecipient(std::uint32_t value);
   void DeleteAddressFields(std::uint32_t field);
+  // AddEntry and AddNamedAddress without their roll-back; `*appended` is
+  // the name once its field is in the record.
+  bool AppendEntry(DBP entry, std::uint32_t kind, std::string* appended);
+  bool AppendNamedAddress(std::uint32_t kind, std::string_view name, DBP entry, std::string* appended);
+  // Deletes the address just appended under `appended` (nothing when
+  // empty) with its route and alias fields: a record that filled up
+  // keeps no half an address.
+  void AbandonAddress(std::uint32_t kind, const std::string& appended);
   // The offset of the last address of `kind` with that name, or 0.
   std::uint32_t LastAddressNamed(std::uint32_t kind, const std::string& name);
   void PositionAfterAdd(std::uint32_t old_last);

@@ -97,6 +97,32 @@ TEST_F(AddressListTest, TheFactoryOpensAuthorRecipientsAndUndeliveredLists) {
   EXPECT_EQ(OpenObject(session_.get(), nullptr, object_type::kAuthor), nullptr) << "no message, no list";
 }
 
+TEST_F(AddressListTest, ARecordThatFillsUpKeepsNoHalfAddressNorRecipient) {
+  const std::string wide(100, 'w');
+  while (record().AppendField(field_code::kItemTitle, wide.c_str())) {
+  }
+  while (record().AppendField(field_code::kItemTitle, "n")) {
+  }
+  std::int16_t result = err::kFull;
+  int refused = 0;
+  for (int freed = 0; result == err::kFull && freed < 20; ++freed) {
+    std::uint32_t position = 32, last = 0;
+    for (std::uint32_t f = record().FindField(field_code::kItemTitle, &position); f != 0;
+         f = record().FindField(field_code::kItemTitle, &position)) {
+      last = f;
+    }
+    ASSERT_TRUE(record().DeleteField(last));
+    result = AddFrom(object_type::kDirectory, kFar, 8);
+    if (result != err::kFull) break;
+    ++refused;
+    EXPECT_EQ(record().FindField(field_code::kTo), 0u) << "no half address after " << refused;
+    EXPECT_EQ(parlist().Count(), 0u);
+  }
+  EXPECT_EQ(result, err::kOk);
+  EXPECT_GT(refused, 3) << "the name fitted before its route did";
+  EXPECT_EQ(Displays(), (std::vector<std::string>{"Away Far at BRANCH"}));
+}
+
 // A received message whose addresses another list resolves.
 class ResolveTest : public AddressListTest {
  protected:
