@@ -23,7 +23,6 @@ constexpr std::uint32_t kFirstField = 32;
 constexpr std::uint32_t kCountingMark = 32000;
 constexpr AttributeCode kUserNumber = 0x40000009;
 constexpr AttributeCode kRoutePostOffice = MakeAttribute(0, 0x8000);
-constexpr AttributeCode kFieldType = 0x40000006;
 // A chain of post offices longer than this is a damaged directory.
 constexpr int kRouteHopLimit = 64;
 // Find keys are worked on in a buffer of this size.
