@@ -13,6 +13,7 @@
 #include "engine/session/login_state.h"
 #include "engine/directory/name_index.h"
 #include "engine/base/not_available.h"
+#include "engine/lists/titled_messages.h"
 #include "engine/files/page_table.h"
 #include "engine/session/session.h"
 #include "engine/files/user_pt.h"
@@ -193,14 +194,14 @@ std::int16_t Dir::SetAttribute(AttributeCode code, const void* value) {
   return Upkeep().ChangeAttribute(code == Word(19) ? Word(10) : code, value);
 }
 
-std::int16_t Dir::Add(EngineObject* source, std::uint32_t, const String* name) {
+std::int16_t Dir::Add(EngineObject* source, std::uint32_t value, const String* name) {
   if (source == nullptr) {
     // A remote entry by name: the directory upkeep, post-office log-in only.
     if (session_->login_state() != login_state::kPostOffice) return err::kPermissionDenied;
     return Upkeep().AddEntryByName(name != nullptr ? name->Text() : "", 'R', {}, {}, {});
   }
   if (source->kind() != kind::kAddressList) return err::kOk;
-  return NotYetAvailable("address lists");
+  return AddDirectoryAddress(source, this, value, name != nullptr && name->Text() != nullptr ? name->Text() : "");
 }
 
 std::int16_t Dir::Delete() {

@@ -21,12 +21,9 @@ namespace {
 // The object type code whose classes this build does not have yet.
 const char* UnbuiltTypeName(ObjectType type) {
   switch (type) {
-    case object_type::kRecipients: return "the recipient address list";
     case object_type::kForward: return "the forward object";
     case object_type::kReply: return "the reply object";
-    case object_type::kAuthor: return "the author address list";
     case object_type::kArchive: return "the archive file";
-    case object_type::kAddressList: return "the address list";
     default: return nullptr;
   }
 }
@@ -55,7 +52,10 @@ EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type
     case object_type::kMessages:
     case object_type::kItems:
     case object_type::kContentStreams:
-    case object_type::kAttachedMessages: return OpenMessageObject(session, parent, type);
+    case object_type::kAttachedMessages:
+    case object_type::kRecipients:
+    case object_type::kAuthor:
+    case object_type::kAddressList: return OpenMessageObject(session, parent, type);
     default: break;
   }
   const char* name = UnbuiltTypeName(type);
@@ -172,12 +172,12 @@ EngineError MoveMessage(EngineObject* destination, EngineObject* source, std::ui
 
 EngineError SendMessage(EngineObject* message) {
   if (message == nullptr || (message->kind() & 0x2004) == 0) return err::kFailure;
-  return NotYetAvailable("SendMessage");
+  return SendMessageObject(message);
 }
 
 EngineError SaveDraft(EngineObject* message, int) {
   if (message == nullptr) return err::kFailure;
-  return NotYetAvailable("SaveDraft");
+  return SaveDraftObject(message);
 }
 
 EngineError CreateDirectoryEntry(EngineObject* directory, const char* name, char location, const char* comment,
@@ -188,9 +188,8 @@ EngineError CreateDirectoryEntry(EngineObject* directory, const char* name, char
                                                                text(password));
 }
 
-EngineObject* OpenAddressList(EngineObject* message, std::uint32_t) {
-  if (message != nullptr) NotYetAvailable("OpenAddressList");
-  return nullptr;
+EngineObject* OpenAddressList(EngineObject* message, std::uint32_t selector) {
+  return OpenAddressListObject(message, selector);
 }
 
 Criteria* CreateCriteria(std::uint32_t value) { return new (std::nothrow) Criteria(value); }

@@ -29,4 +29,13 @@ constexpr bool IsItemContentCode(AttributeCode code, bool set) {
 EngineError GetItemContent(EngineObject* items, AttributeCode code, void* buffer, std::size_t size);
 EngineError SetItemContent(EngineObject* items, AttributeCode code, const void* value);
 
+// The address list of the message `parent` over the address kinds of
+// `selector`, or null without a message.
+EngineObject* OpenAddressListObject(EngineObject* parent, std::uint32_t selector);
+
+// Sends the message being composed, or saves it as a draft into "Drafts":
+// 0 or the engine error (-1 for an object that holds no message record).
+std::int16_t SendMessageObject(EngineObject* message);
+std::int16_t SaveDraftObject(EngineObject* message);
+
 }  // namespace po

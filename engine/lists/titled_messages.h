@@ -72,4 +72,12 @@ EngineError AddListAddressField(EngineObject* address_list, std::string_view tit
 // when it does not fit); otherwise nothing. 0 or an engine error.
 EngineError AddOwnRouteAfterForeignAuthor(EngineObject* address_list);
 
+// The directory cursor's current entry as an address of `kind` in the
+// address list, then as a recipient of its message: a post-office entry
+// by `name` (normalised) with the route through it, any other entry with
+// its own route. -37 when the list already names it, -2 when it does not
+// fit, -1 when the entry cannot be read; else the recipient list's add.
+EngineError AddDirectoryAddress(EngineObject* address_list, EngineObject* directory, std::uint32_t kind,
+                                std::string_view name);
+
 }  // namespace po

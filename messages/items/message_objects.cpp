@@ -10,7 +10,10 @@
 #include "messages/items/for_seg.h"
 #include "messages/items/item.h"
 #include "messages/items/seg.h"
+#include "messages/delivery/send_message.h"
+#include "messages/lists/adr.h"
 #include "messages/lists/msg.h"
+#include "messages/record/head_buf.h"
 
 namespace po {
 
@@ -19,22 +22,59 @@ namespace {
 // The messages of the inbox or a folder. Under a board they are numbered
 // (another cursor), and under a message or the session the cursor would
 // be a new message: neither is part of this build.
-EngineObject* OpenMessages(EngineObject* parent) {
+EngineObject* OpenMessages(Session* session, EngineObject* parent) {
   if (parent != nullptr && (parent->kind() == kind::kFolders || parent->kind() == kind::kInbox)) {
     if (auto* container = dynamic_cast<Folder*>(parent)) return new (std::nothrow) Msg(container);
   }
-  if (parent != nullptr && parent->kind() == kind::kBulletinBoards) {
+  if (parent == nullptr) return session != nullptr ? new (std::nothrow) Msg(session) : nullptr;
+  if (parent->kind() == kind::kBulletinBoards) {
     NotYetAvailable("the messages of a bulletin board");
   } else {
-    NotYetAvailable("a new message");
+    NotYetAvailable("a new message made under another message");
   }
   return nullptr;
 }
 
+// The recipients; a message not stored yet also lists the folders and
+// boards it is addressed to.
+EngineObject* OpenRecipients(EngineObject* parent) {
+  auto* list = new (std::nothrow) Adr(parent, address_kind::kRecipients);
+  if (list != nullptr && list->GetRecord() && !list->GetRecord()->IsStored()) {
+    list->SetSelector(address_kind::kNewRecipients);
+  }
+  return list;
+}
+
+// The record of the message being composed that `message` holds, or null.
+std::shared_ptr<HeadBuf> ComposedRecord(EngineObject* message) {
+  HeadStrm* held = nullptr;
+  if (message == nullptr || message->GetAttribute(MakeAttribute(0, 3), &held, sizeof held) == nullptr ||
+      held == nullptr) {
+    return nullptr;
+  }
+  auto record = std::dynamic_pointer_cast<HeadBuf>(held->shared_from_this());
+  return record && !record->IsStored() ? record : nullptr;
+}
+
 }  // namespace
 
-EngineObject* OpenMessageObject(Session*, EngineObject* parent, std::uint16_t type) {
-  if (type == object_type::kMessages) return OpenMessages(parent);
+std::int16_t SendMessageObject(EngineObject* message) {
+  std::shared_ptr<HeadBuf> record = ComposedRecord(message);
+  return record ? SendRecord(message->session(), *record) : err::kFailure;
+}
+
+std::int16_t SaveDraftObject(EngineObject* message) {
+  std::shared_ptr<HeadBuf> record = ComposedRecord(message);
+  return record ? SaveRecordAsDraft(message->session(), *record, nullptr) : err::kFailure;
+}
+
+EngineObject* OpenAddressListObject(EngineObject* parent, std::uint32_t selector) {
+  if (parent == nullptr) return nullptr;
+  return new (std::nothrow) Adr(parent, selector);
+}
+
+EngineObject* OpenMessageObject(Session* session, EngineObject* parent, std::uint16_t type) {
+  if (type == object_type::kMessages) return OpenMessages(session, parent);
   // Each of these lists the fields of a message's record: without a parent
   // there is no record to list.
   if (parent == nullptr) return nullptr;
@@ -42,6 +82,9 @@ EngineObject* OpenMessageObject(Session*, EngineObject* parent, std::uint16_t ty
     case object_type::kItems: return new (std::nothrow) Item(parent, kItemSelector);
     case object_type::kContentStreams: return new (std::nothrow) Seg(parent, kStreamSelector);
     case object_type::kAttachedMessages: return new (std::nothrow) ForSeg(parent, kAttachedSelector);
+    case object_type::kRecipients: return OpenRecipients(parent);
+    case object_type::kAuthor: return OpenAddressListObject(parent, address_kind::kAuthorSelector);
+    case object_type::kAddressList: return OpenAddressListObject(parent, address_kind::kUndeliveredSelector);
     default: return nullptr;
   }
 }

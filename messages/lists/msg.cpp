@@ -4,11 +4,14 @@
 
 #include <cstring>
 
+#include "engine/base/string.h"
 #include "engine/lists/folder.h"
+#include "engine/session/session.h"
 #include "engine/lists/titled_file.h"
 #include "engine/lists/titled_record.h"
 #include "messages/delivery/delivery.h"
 #include "messages/lists/return_receipt.h"
+#include "messages/record/field_code.h"
 #include "messages/record/head_buf.h"
 
 namespace po {
@@ -23,6 +26,24 @@ Msg::Msg(Folder* parent) : EngineObject(static_cast<EngineObject*>(parent)) {
     head_link_ = container_ + titled_field::kMessages;
   }
   record_ = std::make_shared<HeadBuf>(session_, 0, 0);
+}
+
+Msg::Msg(Session* session) : EngineObject(session) {
+  kind_ = kind::kMessages;
+  record_ = std::make_shared<HeadBuf>(session_, 0, 0);
+  log_copy_ = 1;
+  InitNewMessage();
+}
+
+void Msg::InitNewMessage() {
+  if (session_ == nullptr) return;
+  std::string author = session_->GetUserDisplayName();
+  if (author.empty()) author = "Administrator";
+  String office;
+  const bool named = session_->GetPostOfficeName(office) >= 0 && office.Text() != nullptr;
+  record_->AppendField(field_code::kComposedAuthor, author.c_str());
+  if (named) record_->AppendField(field_code::kRoute, office.Text());
+  record_->AppendField(field_code::kAuthorText, author.c_str());
 }
 
 Msg::~Msg() = default;

@@ -77,6 +77,10 @@ class Msg : public EngineObject {
  public:
   // The messages of the inbox or folder that is `parent`'s current record.
   explicit Msg(Folder* parent);
+  // A new message of the session's user: its record in memory only, with
+  // the new-message defaults (the author's display name with this post
+  // office as its route); it is stored by sending or saving it.
+  explicit Msg(Session* session);
   ~Msg() override;
 
   std::uint32_t PrevId() override;
@@ -90,10 +94,9 @@ class Msg : public EngineObject {
   // -1, or -12 when the source's record cannot be read). The codes of
   // msg_add take the source's author, items or attached messages into
   // this cursor's record, which only a message not yet stored accepts
-  // (-1 otherwise, -2 when full); its recipients need the address lists,
-  // which this build does not have. A source that is not a message: 0.
-  // Without a source the new message would be sent, which this build
-  // cannot do.
+  // (-1 otherwise, -2 when full); 0x1 takes its recipients, each resolved
+  // (-2 ends the walk). A source that is not a message: 0. Without a
+  // source a new message is sent.
   std::int16_t Add(EngineObject* source, std::uint32_t code, const String* name) override;
   // Takes the current message out of the container and gives up its
   // reference; the first message becomes current. 0; 11 without a current
@@ -157,6 +160,8 @@ class Msg : public EngineObject {
   std::int16_t TakeAuthorOf(Msg& source);
   // Adds each entry of the source's list of `type` to this record's.
   std::int16_t TakeListOf(Msg& source, std::uint16_t type);
+  std::int16_t TakeRecipientsOf(Msg& source);
+  void InitNewMessage();
 
   std::unique_ptr<TitledFile> titled_;
   DBP container_ = 0;

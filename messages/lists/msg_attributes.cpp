@@ -81,6 +81,15 @@ void* Msg::RecordAttribute(AttributeCode code, void* buffer, std::size_t size) {
 }
 
 void* Msg::GetAttribute(AttributeCode code, void* buffer, std::size_t size) {
+  // A new message has no link: it answers from the record it composes.
+  if (!titled_ && record_ && !record_->IsStored()) {
+    if (code == msg_attr::kRecord) {
+      HeadStrm* held = record_.get();
+      return AnswerBytes(buffer, size, &held, sizeof held);
+    }
+    if (code == msg_attr::kLogCopy) return AnswerWord(buffer, size, static_cast<std::uint16_t>(log_copy_));
+    return RecordAttribute(code, buffer, size);
+  }
   const std::optional<MessageLink> link = CurrentLink();
   if (!link) {
     status_ = kStatusNoCurrent;

@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "engine/files/db_header.h"
-#include "engine/base/not_available.h"
+#include "messages/delivery/send_message.h"
+#include "messages/lists/adr.h"
 #include "engine/files/main_records.h"
 #include "engine/flat/flat_api.h"
 #include "engine/flat/message_objects.h"
@@ -222,8 +223,8 @@ std::int16_t Msg::TakeListOf(Msg& source, std::uint16_t type) {
 std::int16_t Msg::Add(EngineObject* source, std::uint32_t code, const String*) {
   if (source == nullptr) {
     // With no source the new message would be sent.
-    if (current_ != 0 || code != 0) return err::kFailure;
-    return NotYetAvailable("sending a message");
+    if (current_ != 0 || code != 0 || !record_ || record_->IsStored()) return err::kFailure;
+    return SendRecord(session_, *record_);
   }
   auto* message = dynamic_cast<Msg*>(source);
   if (message == nullptr || (source->kind() & (kind::kMessages | kind::kBoardMessages)) == 0) return err::kOk;
@@ -238,7 +239,21 @@ std::int16_t Msg::Add(EngineObject* source, std::uint32_t code, const String*) {
       return taken;
     }
   }
-  if ((code & msg_add::kRecipients) != 0) return NotYetAvailable("the recipient list of a message");
+  if ((code & msg_add::kRecipients) != 0) return TakeRecipientsOf(*message);
+  return err::kOk;
+}
+
+std::int16_t Msg::TakeRecipientsOf(Msg& source) {
+  if (!record_ || record_->IsStored()) return err::kFailure;
+  Adr from(&source, address_kind::kRecipients);
+  Adr into(this, address_kind::kNewRecipients);
+  for (std::uint32_t id = from.First(); id != 0; id = from.Next()) {
+    std::uint32_t kind = 0;
+    from.GetAttribute(0x40000006, &kind, sizeof kind);
+    // An address that no longer resolves is left out; room running out
+    // ends the walk.
+    if (into.Add(&from, kind, nullptr) == err::kFull) return err::kFull;
+  }
   return err::kOk;
 }
 

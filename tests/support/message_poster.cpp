@@ -9,6 +9,7 @@
 #include "engine/lists/titled_record.h"
 #include "engine/session/session.h"
 #include "messages/delivery/delivery.h"
+#include "messages/delivery/send_message.h"
 #include "messages/lists/message_link.h"
 #include "messages/lists/par_list.h"
 #include "messages/record/field_code.h"
@@ -219,16 +220,25 @@ PostedMessage PostMessage(Session* session, const MessageSpec& spec) {
   const std::string author = session->GetUserDisplayName();
   if (!record.AppendField(field_code::kAuthorText, author.c_str())) refuse(err::kFull);
 
-  ParList* recipients = record.RecipientList();
+  // Addressed through the message's recipient list, which resolves each
+  // name and keeps the recipient list in step.
+  Object addresses(OpenObject(session, &message, object_type::kRecipients));
   for (const MessageRecipient& to : spec.recipients) {
     Object cursor;
     const std::string shown = Position(session, cursor, to.kind, to.name);
-    if (shown.empty()) {
+    if (shown.empty() || !addresses) {
       refuse(err::kUnknownUser);
       continue;
     }
-    if (!record.AppendField(FieldCodeOfRecipient(to.kind), shown.c_str())) refuse(err::kFull);
-    recipients->Add(cursor.get(), to.kind, nullptr);
+    const EngineError added = AddFromObject(addresses.get(), cursor.get(), FieldCodeOfRecipient(to.kind), nullptr);
+    if (added == err::kDuplicateName) {
+      // The address list refuses a name twice; another station's program
+      // may still write it, so such a record is made directly.
+      if (!record.AppendField(FieldCodeOfRecipient(to.kind), shown.c_str())) refuse(err::kFull);
+      record.RecipientList()->Add(cursor.get(), to.kind, nullptr);
+    } else if (added != err::kOk && added != err::kFailure) {
+      refuse(added);
+    }
   }
   if (posted.error == err::kOk) refuse(AddItems(session, message, spec.items));
   if (posted.error == err::kOk && spec.attached) refuse(Attach(session, message, record, *spec.attached));
@@ -243,20 +253,16 @@ PostedMessage PostMessage(Session* session, const MessageSpec& spec) {
     if (spec.time != 0) header.time = spec.time;
     record.set_header(header);
   }
-  const auto count = static_cast<std::int16_t>(recipients->Count());
-  const StoredRecord stored = record.Store(count);
+  // Sent as a station sends it: stamped, copied into "Message Log" when
+  // the author keeps one, one reference per link.
+  DeliveryOutcome outcome;
+  const EngineError sent = SendRecord(session, record, &outcome);
   GiveBackSource(record);
-  if (stored.error != err::kOk) {
-    posted.error = stored.error;
-    return posted;
-  }
-  posted.slot = stored.slot;
-  posted.sequence = stored.sequence;
-  posted.not_delivered = DeliverToRecipients(stored.slot, stored.sequence, &posted.all_mailboxes_opened,
-                                             spec.receipt, spec.priority, nullptr, *recipients);
-  if (posted.not_delivered > 0) {
-    posted.error = record.AdjustRefCount(static_cast<std::int16_t>(-posted.not_delivered));
-  }
+  posted.slot = outcome.slot;
+  posted.sequence = outcome.sequence;
+  posted.not_delivered = outcome.not_delivered;
+  posted.all_mailboxes_opened = outcome.all_mailboxes_opened;
+  if (sent != err::kOk && !(sent == err::kInvalidRecipient && outcome.slot != 0)) posted.error = sent;
   return posted;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // Puts messages into a post office through the message layer, as a
 // station's mail program would: it logs in as the author, composes a
-// record (subject, author, recipient fields), fills its recipient list
-// from the directory, the author's folders and the bulletin boards, stores
-// it in msgvault with one reference per recipient, delivers it and takes
-// back the references of the recipients it could not reach. Its items
+// record (subject, author), addresses it through the message's recipient
+// address list (users of the directory, the author's folders, bulletin
+// boards) and sends it through the engine's send, which stores it in
+// msgvault with one reference per link made (a copy into the author's
+// "Message Log" when there is one). A name given twice is written a second
+// time directly, as another station's program may do. Its items
 // (text and file items) are added through the engine's item and
 // content-stream lists, their bytes written in 512-byte units through the
 // column transposition, as the item writers store them; a stored message

@@ -1,0 +1,171 @@
+// Sending and saving a composed message on a built post office: the
+// record stored once with a reference per link, read back from every
+// container; "Message Log" and "Drafts"; the failures that leave nothing
+// half made.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "messages/delivery/send_message.h"
+#include "messages/lists/msg.h"
+#include "messages/record/head_strm.h"
+#include "tests/messages/addressed_message.h"
+#include "tests/support/message_poster.h"
+
+namespace po::test {
+namespace {
+
+class SendMessageTest : public AddressListTest {
+ protected:
+  void SetUp() override {
+    AddressListTest::SetUp();
+    ASSERT_TRUE(record().AppendField(field_code::kSubjectText, "Sent"));
+  }
+  std::int16_t StoredReferences(std::uint32_t slot) {
+    HeadStrm probe(session_.get(), slot, 0);
+    return probe.Load() != 0 ? probe.header().reference_count : -1;
+  }
+  std::vector<HeldMessage> Held(const std::string& user, const std::string& folder = "") {
+    if (user == kSmith) return FolderMessages(session_.get(), folder);
+    LoggedIn reader = LogIn(user);
+    return FolderMessages(reader.get(), folder);
+  }
+  void MakeSmithFolder(const char* title) {
+    Object folders(OpenObject(session_.get(), nullptr, object_type::kFolders));
+    ASSERT_EQ(AddNamedEntry(folders.get(), title), err::kOk);
+  }
+};
+
+TEST_F(SendMessageTest, OneRecordReachesEveryContainerWithAReferencePerLink) {
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kJones, 8), err::kOk);
+  ASSERT_EQ(AddFrom(object_type::kPublicLists, kTeam, 0x2000), err::kOk);
+  ASSERT_EQ(AddFrom(object_type::kFolders, kFolderTitle, 256), err::kOk);
+  ASSERT_EQ(SendMessage(message_.get()), err::kOk);
+
+  const std::vector<HeldMessage> jones = Held(kJones);
+  const std::vector<HeldMessage> brown = Held(kBrown);
+  const std::vector<HeldMessage> kept = Held(kSmith, kFolderTitle);
+  ASSERT_EQ(jones.size(), 1u);
+  ASSERT_EQ(brown.size(), 1u);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(jones[0].slot, brown[0].slot);
+  EXPECT_EQ(kept[0].slot, jones[0].slot);
+  EXPECT_EQ(jones[0].subject, "Sent");
+  EXPECT_EQ(jones[0].author, "John Smith");
+  EXPECT_EQ(StoredReferences(jones[0].slot), 3) << "one per link";
+  EXPECT_TRUE(Held(kSmith).empty()) << "nothing in the sender's inbox";
+}
+
+TEST_F(SendMessageTest, MessageLogGetsACopyWhenItExists) {
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kJones, 8), err::kOk);
+  ASSERT_EQ(SendMessage(message_.get()), err::kOk) << "no Message Log: no copy, no error";
+  EXPECT_EQ(StoredReferences(Held(kJones)[0].slot), 1);
+
+  MakeSmithFolder("Message Log");
+  RecordMessage second(session_.get());
+  ASSERT_TRUE(second.record()->AppendField(field_code::kAuthorText, "John Smith"));
+  Object to(OpenObject(session_.get(), &second, object_type::kRecipients));
+  Object jones(OpenObject(session_.get(), nullptr, object_type::kDirectory));
+  ASSERT_NE(FindEntry(jones.get(), kName, kJones, find_mode::kExact), 0u);
+  ASSERT_EQ(AddFromObject(to.get(), jones.get(), 8, nullptr), err::kOk);
+  ASSERT_EQ(SendMessage(&second), err::kOk);
+  const std::vector<HeldMessage> log = Held(kSmith, "Message Log");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(StoredReferences(log[0].slot), 2);
+}
+
+TEST_F(SendMessageTest, DraftsIsMadeWhenMissingAndTheRecipientsStay) {
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kJones, 8), err::kOk);
+  ASSERT_EQ(SaveDraft(message_.get(), 0), err::kOk);
+  const std::vector<HeldMessage> drafts = Held(kSmith, "Drafts");
+  ASSERT_EQ(drafts.size(), 1u);
+  EXPECT_EQ(StoredReferences(drafts[0].slot), 1);
+  EXPECT_TRUE(Held(kJones).empty()) << "a draft goes to no recipient";
+  EXPECT_EQ(parlist().Count(), 1u) << "the message's own recipients are kept";
+}
+
+TEST_F(SendMessageTest, ADraftWithNoRoomForDraftsIsRefused) {
+  Object folders(OpenObject(session_.get(), nullptr, object_type::kFolders));
+  std::int16_t made = err::kOk;
+  for (int n = 0; made == err::kOk && n < 300; ++n) made = AddNamedEntry(folders.get(), ("F" + std::to_string(n)).c_str());
+  ASSERT_EQ(made, err::kFull);
+  EXPECT_EQ(SaveDraft(message_.get(), 0), err::kCantCreateFolder);
+  EXPECT_FALSE(record().IsStored());
+}
+
+TEST_F(SendMessageTest, NoRecipientsStoresNothing) {
+  EXPECT_EQ(SendMessage(message_.get()), err::kFailure);
+  EXPECT_FALSE(record().IsStored());
+  EXPECT_EQ(SendMessage(nullptr), err::kFailure);
+}
+
+TEST_F(SendMessageTest, AnUnreadableMailboxGivesMinus50AndTheOthersTheirLinks) {
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kJones, 8), err::kOk);
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kBrown, 0x800), err::kOk);
+  ASSERT_EQ(std::remove(MailboxPath(kBrown).c_str()), 0);
+  EXPECT_EQ(SendMessage(message_.get()), err::kInvalidRecipient);
+  const std::vector<HeldMessage> jones = Held(kJones);
+  ASSERT_EQ(jones.size(), 1u);
+  EXPECT_EQ(StoredReferences(jones[0].slot), 1) << "the count equals the links";
+}
+
+TEST_F(SendMessageTest, AMessageNoMailboxTookIsFreed) {
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kBrown, 8), err::kOk);
+  ASSERT_EQ(std::remove(MailboxPath(kBrown).c_str()), 0);
+  EXPECT_EQ(SendMessage(message_.get()), err::kInvalidRecipient);
+  EXPECT_EQ(StoredReferences(record().slot()), -1) << "not left stored with no reference";
+}
+
+}  // namespace
+}  // namespace po::test
+
+namespace po::test {
+namespace {
+
+class NewMessageTest : public SendMessageTest {
+ protected:
+  Object NewMessage() { return Object(OpenObject(session_.get(), nullptr, object_type::kMessages)); }
+  std::int16_t AddTo(EngineObject* message, const char* name, std::uint32_t kind) {
+    Object to(OpenObject(session_.get(), message, object_type::kRecipients));
+    Object entry(OpenObject(session_.get(), nullptr, object_type::kDirectory));
+    if (FindEntry(entry.get(), kName, name, find_mode::kExact) == 0) return err::kUnknownUser;
+    return AddFromObject(to.get(), entry.get(), kind, nullptr);
+  }
+};
+
+TEST_F(NewMessageTest, ANewMessageCarriesItsAuthorAndIsSentByAddWithoutSource) {
+  Object message = NewMessage();
+  ASSERT_NE(message, nullptr);
+  Object author(OpenObject(session_.get(), message.get(), object_type::kAuthor));
+  char text[64] = {};
+  ASSERT_NE(author->GetAttribute(Adr::kDisplayName, text, sizeof text), nullptr);
+  EXPECT_STREQ(text, "John Smith");
+  ASSERT_EQ(SetAttribute(message.get(), msg_attr::kSubject, "New"), err::kOk);
+  ASSERT_EQ(AddTo(message.get(), kJones, 8), err::kOk);
+  ASSERT_EQ(AddFromObject(message.get(), nullptr, 0, nullptr), err::kOk);
+  const std::vector<HeldMessage> jones = Held(kJones);
+  ASSERT_EQ(jones.size(), 1u);
+  EXPECT_EQ(jones[0].subject, "New");
+  EXPECT_EQ(jones[0].author, "John Smith");
+  EXPECT_EQ(AddFromObject(message.get(), nullptr, 0, nullptr), err::kFailure) << "already stored";
+}
+
+TEST_F(NewMessageTest, RecipientsAreTakenFromAnotherMessage) {
+  Object first = NewMessage();
+  ASSERT_EQ(AddTo(first.get(), kJones, 8), err::kOk);
+  ASSERT_EQ(AddTo(first.get(), kFar, 0x800), err::kOk);
+  Object second = NewMessage();
+  ASSERT_EQ(AddFromObject(second.get(), first.get(), msg_add::kRecipients, nullptr), err::kOk);
+  Object to(OpenObject(session_.get(), second.get(), object_type::kRecipients));
+  ASSERT_EQ(to->Count(), 2u);
+  to->SetCurrent(2);
+  char text[64] = {};
+  ASSERT_NE(to->GetAttribute(Adr::kDisplayName, text, sizeof text), nullptr);
+  EXPECT_STREQ(text, "Away Far at BRANCH");
+  ASSERT_EQ(SendMessage(second.get()), err::kOk);
+  EXPECT_EQ(Held(kJones).size(), 1u);
+}
+
+}  // namespace
+}  // namespace po::test
