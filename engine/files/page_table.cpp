@@ -66,6 +66,8 @@ bool PageTable::CreateNew() {
 void PageTable::StartNewFile() {
   page_check_ = 1;
   FreeSlots();
+  // Kept pages under this file number belong to the file as it was.
+  if (cache_ != nullptr) cache_->kept().ForgetOwner(file_number_);
   KeyFromSource();
 }
 
