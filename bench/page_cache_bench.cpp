@@ -1,9 +1,12 @@
 // Reads every page of a 20 MB enciphered dirvault through the page cache
 // and compares the rate with the floor: reading the same bytes once and
 // deciphering them, without the cache. The cache path should stay within
-// twice the floor's time.
+// twice the floor's time. It prints both rates, their ratio and the peak
+// resident set.
 //
 // Usage: bench_page_cache_bench [megabytes]   (default 20)
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -104,6 +107,9 @@ int main(int argc, char** argv) {
   std::printf("through the page cache: %12.0f pages/s\n", cached);
   std::printf("cache path takes %.2fx the floor's time (goal: at most 2x)%s\n", floor / cached,
               floor / cached <= 2.0 ? "" : "  ** over the goal **");
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak resident set: %ld KB\n", usage.ru_maxrss);
   std::printf("(checksum %llu)\n", static_cast<unsigned long long>(checksum));
   return 0;
 }

@@ -1,13 +1,14 @@
 // SHOWBOOK over post offices of 1,000, 10,000 and 50,000 directory entries,
 // added in random name order as an administrator would, on the real cipher.
 // For each size it prints the entries listed per second and, beside it, the
-// floor: the time to read and decipher every page of that dirvault once.
-// The listing should grow linearly with the entries and stay within three
-// times the floor.
+// floor: the time to read and decipher every page of that dirvault once,
+// their ratio and SHOWBOOK's peak resident set. The listing should grow
+// linearly with the entries and stay within twice the floor.
 //
 //   bench_showbook_bench [size ...]
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Peak resident set of the last SHOWBOOK run, in kilobytes.
+long g_tool_peak_kb = 0;
 
 constexpr const char* kReader = "Reader, Bench";
 constexpr const char* kReaderPassword = "ledger";
@@ -100,7 +104,9 @@ double TimeShowBook(const std::string& office, const std::string& root_key) {
     ::_exit(127);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  g_tool_peak_kb = usage.ru_maxrss;
   const double seconds = SecondsSince(start);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
@@ -135,7 +141,8 @@ int main(int argc, char** argv) {
   if (argc > 1) sizes.assign(argc - 1, 0);
   for (int i = 1; i < argc; ++i) sizes[static_cast<std::size_t>(i - 1)] = std::atoi(argv[i]);
 
-  std::printf("%8s %12s %12s %14s %12s %8s\n", "entries", "build s", "showbook s", "entries/s", "floor s", "ratio");
+  std::printf("%8s %12s %12s %14s %12s %8s %12s\n", "entries", "build s", "showbook s", "entries/s", "floor s", "ratio",
+              "peak RSS KB");
   for (int size : sizes) {
     po::test::TempDir temp;
     const std::string office = temp.File("PO");
@@ -156,8 +163,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const int listed = size + 1 + kHubs;
-    std::printf("%8d %12.3f %12.4f %14.0f %12.4f %8.2f\n", listed, build, listing, listed / listing, floor,
-                listing / floor);
+    std::printf("%8d %12.3f %12.4f %14.0f %12.4f %8.2f %12ld\n", listed, build, listing, listed / listing, floor,
+                listing / floor, g_tool_peak_kb);
   }
   return 0;
 }

@@ -3,12 +3,13 @@
 // prints the messages listed per second and, beside it, the floor: the
 // time to read and decipher once every page of the reader's mailbox file
 // and of dirvault and the record units of every message the listing shows.
-// The listing should grow linearly with the messages and stay within twice
-// the floor.
+// Then their ratio and SHOWTRAY's peak resident set. The listing should
+// grow linearly with the messages and stay within twice the floor.
 //
 //   bench_showtray_bench [size ...]
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Peak resident set of the last SHOWTRAY run, in kilobytes.
+long g_tool_peak_kb = 0;
 
 constexpr const char* kReader = "Reader, Bench";
 constexpr const char* kReaderPassword = "ledger";
@@ -97,7 +101,9 @@ double TimeShowTray(const std::string& office, const std::string& root_key) {
     ::_exit(127);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  g_tool_peak_kb = usage.ru_maxrss;
   const double seconds = SecondsSince(start);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
@@ -149,7 +155,8 @@ int main(int argc, char** argv) {
   if (argc > 1) sizes.assign(argc - 1, 0);
   for (int i = 1; i < argc; ++i) sizes[static_cast<std::size_t>(i - 1)] = std::atoi(argv[i]);
 
-  std::printf("%9s %10s %12s %12s %12s %8s\n", "messages", "build s", "showtray s", "messages/s", "floor s", "ratio");
+  std::printf("%9s %10s %12s %12s %12s %8s %12s\n", "messages", "build s", "showtray s", "messages/s", "floor s",
+              "ratio", "peak RSS KB");
   for (int size : sizes) {
     po::test::TempDir temp;
     const std::string office = temp.File("PO");
@@ -180,8 +187,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "SHOWTRAY or the floor reading failed at %d messages\n", size);
       return 1;
     }
-    std::printf("%9d %10.2f %12.4f %12.0f %12.4f %8.2f\n", size, build, listing, size / listing, floor,
-                listing / floor);
+    std::printf("%9d %10.2f %12.4f %12.0f %12.4f %8.2f %12ld\n", size, build, listing, size / listing, floor,
+                listing / floor, g_tool_peak_kb);
     // SHOWTRAY_BENCH_KEEP=DIR keeps a copy of the last post office and its
     // root key there, for a closer look.
     if (const char* keep = std::getenv("SHOWTRAY_BENCH_KEEP")) {

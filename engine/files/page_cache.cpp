@@ -7,12 +7,12 @@
 
 namespace po {
 
-std::unique_ptr<PageCache> PageCache::Make(int buffers) {
+std::unique_ptr<PageCache> PageCache::Make(int buffers, int kept_pages) {
   if (buffers < 1) return nullptr;
   std::unique_ptr<PageDescriptor[]> descriptors(new (std::nothrow) PageDescriptor[buffers]);
   std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(buffers) * kPageSize]());
   if (!descriptors || !bytes) return nullptr;
-  return std::unique_ptr<PageCache>(new (std::nothrow) PageCache(buffers, std::move(descriptors), std::move(bytes)));
+  return std::unique_ptr<PageCache>(new (std::nothrow) PageCache(buffers, std::move(descriptors), std::move(bytes), kept_pages));
 }
 
 int PageCache::BuffersForKilobytes(int kilobytes) {
@@ -21,8 +21,9 @@ int PageCache::BuffersForKilobytes(int kilobytes) {
   return 2 * kilobytes;
 }
 
-PageCache::PageCache(int size, std::unique_ptr<PageDescriptor[]> descriptors, std::unique_ptr<std::uint8_t[]> buffers)
-    : size_(size), descriptors_(std::move(descriptors)), buffers_(std::move(buffers)) {}
+PageCache::PageCache(int size, std::unique_ptr<PageDescriptor[]> descriptors, std::unique_ptr<std::uint8_t[]> buffers,
+                     int kept_pages)
+    : size_(size), descriptors_(std::move(descriptors)), buffers_(std::move(buffers)), kept_(kept_pages) {}
 
 std::int32_t PageCache::Tick() {
   if (clock_ == std::numeric_limits<std::int32_t>::max()) {
@@ -56,6 +57,7 @@ int PageCache::FindFreeOldest() const {
 }
 
 void PageCache::DropOwner(std::int32_t file_number, bool keep_dirty) {
+  kept_.ForgetOwner(file_number);
   for (int i = 0; i < size_; ++i) {
     PageDescriptor& d = descriptors_[i];
     if (d.owner != file_number || (keep_dirty && d.dirty != 0)) continue;

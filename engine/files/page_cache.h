@@ -6,11 +6,15 @@
 //
 // A descriptor whose in-use flag is 0 may still hold a valid page of its
 // owner: a later mapping of the same page reuses it without a disk read.
+// Behind the buffers the cache keeps deciphered pages (KeptPages) so that a
+// page pushed out of the buffers is not read again until its file's pages
+// are dropped.
 
 #include <cstdint>
 #include <memory>
 
 #include "engine/base/dbp.h"
+#include "engine/files/kept_pages.h"
 
 namespace po {
 
@@ -40,8 +44,9 @@ class PageCache {
   static constexpr int kMaxKilobytes = 2048;
 
   // A cache of `buffers` buffers (at least 1), every descriptor empty and
-  // the clock 0; null when the memory cannot be had.
-  static std::unique_ptr<PageCache> Make(int buffers);
+  // the clock 0, keeping up to `kept_pages` deciphered pages behind the
+  // buffers; null when the memory cannot be had.
+  static std::unique_ptr<PageCache> Make(int buffers, int kept_pages = KeptPages::kDefaultCapacity);
   // The number of buffers a session builds for a requested size in
   // kilobytes: 2 per kilobyte, 32 for 0; 0 (no cache) for a negative size
   // or one above kMaxKilobytes.
@@ -55,6 +60,10 @@ class PageCache {
   const PageDescriptor& descriptor(int index) const { return descriptors_[index]; }
   std::uint8_t* buffer(int index) { return buffers_.get() + static_cast<std::size_t>(index) * kPageSize; }
   std::int32_t clock() const { return clock_; }
+  KeptPages& kept() { return kept_; }
+  // Forgets every kept page and keeps at most `pages` from now on.
+  void LimitKeptPages(int pages) { kept_ = KeptPages(pages); }
+  const KeptPages& kept() const { return kept_; }
 
   // Advances the clock by one and returns it. When the clock would pass
   // the largest 32-bit value the stamps are renumbered 0 to size-1 in
@@ -67,18 +76,20 @@ class PageCache {
   int FindHolding(std::int32_t file_number, std::int32_t page) const;
   // The descriptor not in use with the lowest stamp; -1 when every one is.
   int FindFreeOldest() const;
-  // Forgets every page of the file: its descriptors are cleared and their
-  // buffers zeroed. With `keep_dirty` set, pages that differ from the disk
-  // stay as they are.
+  // Forgets every page of the file: its kept pages, and its descriptors are
+  // cleared and their buffers zeroed. With `keep_dirty` set, buffers that
+  // differ from the disk stay as they are.
   void DropOwner(std::int32_t file_number, bool keep_dirty = false);
 
  private:
-  PageCache(int size, std::unique_ptr<PageDescriptor[]> descriptors, std::unique_ptr<std::uint8_t[]> buffers);
+  PageCache(int size, std::unique_ptr<PageDescriptor[]> descriptors, std::unique_ptr<std::uint8_t[]> buffers,
+            int kept_pages);
 
   int size_;
   std::unique_ptr<PageDescriptor[]> descriptors_;
   std::unique_ptr<std::uint8_t[]> buffers_;
   std::int32_t clock_ = 0;
+  KeptPages kept_;
 };
 
 }  // namespace po

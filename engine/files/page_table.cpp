@@ -38,6 +38,8 @@ bool PageTable::Open(std::uint16_t mode) {
   lock_state_ = 0;
   page_check_ = 0;
   FreeSlots();
+  // Pages kept from an earlier opening may be another station's old ones.
+  Cache().kept().ForgetOwner(file_number_);
   const std::uint8_t* page0 = SlotBuffer(SlotFor(0));
   if (LoadLe16(page0 + header::kFormatLevel) >= DbPage::kPageCheckLevel) {
     page_check_ = 1;
@@ -64,6 +66,8 @@ bool PageTable::CreateNew() {
 void PageTable::StartNewFile() {
   page_check_ = 1;
   FreeSlots();
+  // Kept pages under this file number belong to the file as it was.
+  if (cache_ != nullptr) cache_->kept().ForgetOwner(file_number_);
   KeyFromSource();
 }
 

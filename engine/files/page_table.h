@@ -12,6 +12,10 @@
 // verified by reading it back, before it unlocks. Page operations that
 // needed retries, or failed, are logged in the session's error log.
 //
+// Pages once read stay deciphered in the session's cache (KeptPages) until
+// the file's pages are dropped: by the change test (Refresh), at every
+// BeginUpdate, on a read past the end pointer, at Open and Close.
+//
 // Pointers into the cache are valid only until the next page is mapped:
 // copy what you need before touching another record.
 //
@@ -133,7 +137,10 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   // Reloads page 0 when `dbp` lies at or beyond the end pointer (another
   // station has grown the file). Skipped inside an update.
   void RevalidateHeader(DBP dbp);
+  // Loads the page into the buffer: a kept page when the cache has one,
+  // else read from the disk (and kept).
   void LoadPage(std::int32_t page, int index);
+  void HoldPage(PageDescriptor& descriptor, std::int32_t page) const;
   void WriteBack(int slot, bool free_slot);
   void WritePageVerified(std::int32_t page, std::uint8_t* buffer);
   bool SlotIsStale(const Slot& slot) const;

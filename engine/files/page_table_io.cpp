@@ -34,6 +34,10 @@ void PageTable::LoadPage(std::int32_t page, int index) {
   std::uint8_t* buffer = cache.buffer(index);
   // The buffer is about to change: until it holds the page it names nothing.
   descriptor.Clear();
+  if (cache.kept().Recall(file_number_, page, buffer)) {
+    HoldPage(descriptor, page);
+    return;
+  }
   const std::uint64_t offset = PageOffset(page);
   // A log line of this read names a DOS error of this read only.
   ForgetLastError();
@@ -44,7 +48,10 @@ void PageTable::LoadPage(std::int32_t page, int index) {
     const std::uint32_t got =
         seekable && Seek(static_cast<std::int32_t>(offset)) ? ReadScrambled(buffer, kPageSize) : 0;
     if (got == kPageSize) {
-      if (page_check_ == 0 || CheckBlockCrc(buffer)) break;
+      if (page_check_ == 0 || CheckBlockCrc(buffer)) {
+        cache.kept().Keep(file_number_, page, buffer);
+        break;
+      }
       if (attempt == kCheckAttempts) {
         LogIoProblem(static_cast<std::uint32_t>(offset), IoSeverity::kError, IoOperation::kRead, attempt);
         Session::Fail(session(), err::kFailure);
@@ -68,13 +75,17 @@ void PageTable::LoadPage(std::int32_t page, int index) {
     std::memset(buffer, 0, kPageSize);
     break;
   }
+  HoldPage(descriptor, page);
+  if (attempt > 1) {
+    LogIoProblem(static_cast<std::uint32_t>(offset), IoSeverity::kWarning, IoOperation::kRead, attempt);
+  }
+}
+
+void PageTable::HoldPage(PageDescriptor& descriptor, std::int32_t page) const {
   descriptor.owner = file_number_;
   descriptor.page = page;
   descriptor.in_use = 1;
   descriptor.dirty = 0;
-  if (attempt > 1) {
-    LogIoProblem(static_cast<std::uint32_t>(offset), IoSeverity::kWarning, IoOperation::kRead, attempt);
-  }
 }
 
 void PageTable::WriteBack(int slot, bool free_slot) {
@@ -100,6 +111,8 @@ void PageTable::WriteBack(int slot, bool free_slot) {
   descriptor.dirty = 0;
   if (page_check_ != 0) SealBlockCrc(buffer);
   WritePageVerified(page, buffer);
+  // The buffer now holds the page as the disk does.
+  Cache().kept().Keep(file_number_, page, buffer);
 }
 
 void PageTable::WritePageVerified(std::int32_t page, std::uint8_t* buffer) {
