@@ -65,21 +65,21 @@ std::string HubName(int hub) { return "HUB" + std::to_string(hub); }
 
 // The reader, the hubs and `entries` remote users added in a random order.
 po::test::SamplePostOfficeSetup OfficeOf(int entries) {
-  po::test::SamplePostOfficeSetup spec;
-  spec.office.root_key = po::test::TestKeyRecord(2, 77);
+  po::test::SamplePostOfficeSetup plan;
+  plan.office.root_key = po::test::TestKeyRecord(2, 77);
   std::vector<int> order(static_cast<std::size_t>(entries));
   for (int i = 0; i < entries; ++i) order[static_cast<std::size_t>(i)] = i;
   std::shuffle(order.begin(), order.end(), std::mt19937(12345));
-  spec.entries.push_back({kReader, 'L', "", "benchmark", kReaderPassword});
+  plan.entries.push_back({kReader, 'L', "", "benchmark", kReaderPassword});
   // A large directory is mostly remote users reached through a few hub
   // post offices (such entries keep no mailbox file).
   for (int hub = 0; hub < kHubs; ++hub) {
-    spec.entries.push_back({HubName(hub), 'P', "H:\\HUB" + std::to_string(hub), "hub", ""});
+    plan.entries.push_back({HubName(hub), 'P', "H:\\HUB" + std::to_string(hub), "hub", ""});
   }
   for (int n : order) {
-    spec.entries.push_back({NameOf(n), 'R', HubName(n % kHubs), "Branch " + std::to_string(n % 40), ""});
+    plan.entries.push_back({NameOf(n), 'R', HubName(n % kHubs), "Branch " + std::to_string(n % 40), ""});
   }
-  return spec;
+  return plan;
 }
 
 // Runs SHOWBOOK on the office with its listing sent to /dev/null; the
@@ -148,16 +148,16 @@ int main(int argc, char** argv) {
     const std::string office = temp.File("PO");
     const std::string root_key = temp.File("root.key");
     std::filesystem::create_directory(office);
-    const po::test::SamplePostOfficeSetup spec = OfficeOf(size);
+    const po::test::SamplePostOfficeSetup plan = OfficeOf(size);
     const Clock::time_point build_start = Clock::now();
-    const std::string missing = po::test::BuildSamplePostOffice(office, spec, root_key);
+    const std::string missing = po::test::BuildSamplePostOffice(office, plan, root_key);
     if (!missing.empty()) {
       std::fprintf(stderr, "cannot build the post office yet: %s\n", missing.c_str());
       return 1;
     }
     const double build = SecondsSince(build_start);
     const double listing = Best([&] { return TimeShowBook(office, root_key); });
-    const double floor = Best([&] { return TimeEveryPage(office, spec.office.root_key); });
+    const double floor = Best([&] { return TimeEveryPage(office, plan.office.root_key); });
     if (listing < 0 || floor < 0) {
       std::fprintf(stderr, "SHOWBOOK or the page reading failed at %d entries\n", size);
       return 1;

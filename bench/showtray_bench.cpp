@@ -69,12 +69,12 @@ bool Fill(const std::string& office, int messages) {
   Session sender(office, kSender, kSenderPassword);
   if (sender.session == nullptr) return false;
   for (int n = 0; n < messages; ++n) {
-    po::test::MessageSpec spec;
-    spec.subject = "Report number " + std::to_string(n);
-    spec.items = {{1, "Report", "Figures of the week " + std::to_string(n) + ".\r\n"}};
-    spec.recipients = {{kReader, 8}};
-    spec.priority = n % 3;
-    if (po::test::PostMessage(sender.session, spec).error != 0) return false;
+    po::test::MessageToPost plan;
+    plan.subject = "Report number " + std::to_string(n);
+    plan.items = {{1, "Report", "Figures of the week " + std::to_string(n) + ".\r\n"}};
+    plan.recipients = {{kReader, 8}};
+    plan.priority = n % 3;
+    if (po::test::PostMessage(sender.session, plan).error != 0) return false;
   }
   return true;
 }
@@ -162,11 +162,11 @@ int main(int argc, char** argv) {
     const std::string office = temp.File("PO");
     const std::string root_key = temp.File("root.key");
     std::filesystem::create_directory(office);
-    po::test::SamplePostOfficeSetup spec;
-    spec.office.root_key = po::test::TestKeyRecord(2, 77);
-    spec.entries = {{kReader, 'L', "", "benchmark", kReaderPassword}, {kSender, 'L', "", "", kSenderPassword}};
+    po::test::SamplePostOfficeSetup plan;
+    plan.office.root_key = po::test::TestKeyRecord(2, 77);
+    plan.entries = {{kReader, 'L', "", "benchmark", kReaderPassword}, {kSender, 'L', "", "", kSenderPassword}};
     const Clock::time_point build_start = Clock::now();
-    const std::string missing = po::test::BuildSamplePostOffice(office, spec, root_key);
+    const std::string missing = po::test::BuildSamplePostOffice(office, plan, root_key);
     if (!missing.empty() || !Fill(office, size)) {
       std::fprintf(stderr, "cannot build the post office: %s\n", missing.c_str());
       return 1;
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     const double listing = Best([&] { return TimeShowTray(office, root_key); });
-    const double floor = Best([&] { return TimeFloor(office, spec.office.root_key, held); });
+    const double floor = Best([&] { return TimeFloor(office, plan.office.root_key, held); });
     if (listing < 0 || floor < 0) {
       std::fprintf(stderr, "SHOWTRAY or the floor reading failed at %d messages\n", size);
       return 1;

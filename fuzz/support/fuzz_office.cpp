@@ -40,8 +40,8 @@ FuzzOffice::FuzzOffice() : impl_(std::make_shared<Impl>()), directory_(impl_->di
   // The demonstration office with a board and messages in the inbox, a
   // folder, the board and an attached message, so that the records and
   // links the targets decode are all there to start from.
-  test::SamplePostOfficeSetup spec = test::DemoPostOffice();
-  spec.boards.push_back({"News", {}});
+  test::SamplePostOfficeSetup plan = test::DemoPostOffice();
+  plan.boards.push_back({"News", {}});
   test::SampleMessage budget{"Smith, Mary Ann", {}};
   budget.message.subject = "Budget";
   budget.message.items = {{1, "Figures", "Totals for the quarter."}, {3, "SHEET.WK1", std::string(700, 'x')}};
@@ -50,14 +50,14 @@ FuzzOffice::FuzzOffice() : impl_(std::make_shared<Impl>()), directory_(impl_->di
   budget.message.receipt = true;
   // The forward carries the budget message, which follows the
   // demonstration's own messages.
-  test::SampleMessage forward{"Okafor, Chidi", {}, static_cast<int>(spec.messages.size())};
+  test::SampleMessage forward{"Okafor, Chidi", {}, static_cast<int>(plan.messages.size())};
   forward.message.subject = "Fwd: Budget";
   forward.message.recipients = {{"Smith, Mary Ann", 8}, {"Okafor, Chidi", 0x20000}};
-  spec.messages.push_back(budget);
-  spec.messages.push_back(forward);
-  const std::string failed = test::BuildSamplePostOffice(directory_, spec);
+  plan.messages.push_back(budget);
+  plan.messages.push_back(forward);
+  const std::string failed = test::BuildSamplePostOffice(directory_, plan);
   if (!failed.empty()) throw std::runtime_error("sample post office: " + failed);
-  root_source_ = FileCipher::FromKeyRecord(spec.office.root_key);
+  root_source_ = FileCipher::FromKeyRecord(plan.office.root_key);
   {
     Session session(directory_, "", 0, 0);
     if (session.OpenPostOffice() != 0) throw std::runtime_error("the sample post office does not open");

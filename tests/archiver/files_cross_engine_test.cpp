@@ -192,14 +192,14 @@ INSTANTIATE_TEST_SUITE_P(RootKeyKinds, CrossEngineTest, ::testing::Values(0, 1, 
 class CrossEngineMailboxTest : public test::ArchiverTest, public ::testing::WithParamInterface<std::uint8_t> {
  protected:
   void SetUp() override {
-    spec_ = po::test::DemoDirectory();
-    spec_.office.root_key = po::test::TestKeyRecord(GetParam());
-    ASSERT_EQ(po::test::BuildSamplePostOffice(dir_.path(), spec_), "");
-    InstallRootKeyRecord(test::ArchiverRecord(spec_.office.root_key));
-    audit_builder_ = std::make_unique<po::test::PostOfficeBuilder>(dir_.path(), spec_.office);
+    plan_ = po::test::DemoDirectory();
+    plan_.office.root_key = po::test::TestKeyRecord(GetParam());
+    ASSERT_EQ(po::test::BuildSamplePostOffice(dir_.path(), plan_), "");
+    InstallRootKeyRecord(test::ArchiverRecord(plan_.office.root_key));
+    audit_builder_ = std::make_unique<po::test::PostOfficeBuilder>(dir_.path(), plan_.office);
   }
 
-  po::test::SamplePostOfficeSetup spec_;
+  po::test::SamplePostOfficeSetup plan_;
   std::unique_ptr<po::test::PostOfficeBuilder> audit_builder_;
 };
 
@@ -211,7 +211,7 @@ TEST_P(CrossEngineMailboxTest, DirectoryEntriesAreFoundByNumber) {
   {
     Session session(dir_.path(), "", 0, 0);
     ASSERT_EQ(session.OpenPostOffice(), err::kOk);
-    ASSERT_EQ(session.Login(spec_.entries[0].name, "baobab"), err::kOk);
+    ASSERT_EQ(session.Login(plan_.entries[0].name, "baobab"), err::kOk);
     PageTableStore mailbox(*session.user_file());
     mailbox_pages = EnginePages(mailbox);
     session.Logout();
@@ -291,7 +291,7 @@ TEST_P(CrossEngineMailboxTest, StoredPasswordsMatchInTheOtherEngine) {
   for (const char* typed : {"willow", "WILLOW"}) {
     Session session(dir_.path(), "", 0, 0);
     ASSERT_EQ(session.OpenPostOffice(), err::kOk);
-    EXPECT_EQ(session.Login(spec_.entries[0].name, typed), err::kOk) << typed;
+    EXPECT_EQ(session.Login(plan_.entries[0].name, typed), err::kOk) << typed;
     session.Logout();
     session.ClosePostOffice();
   }

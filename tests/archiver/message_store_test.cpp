@@ -54,18 +54,18 @@ struct RecordSpec {
 };
 
 // The stored record; `total` and `trailing` change the header's lengths.
-std::string Record(const RecordSpec& spec, std::int64_t total = -1, std::int64_t trailing = -1) {
+std::string Record(const RecordSpec& plan, std::int64_t total = -1, std::int64_t trailing = -1) {
   std::string header(32, '\0');
-  const std::uint32_t header_part = static_cast<std::uint32_t>(32 + spec.leading.size());
-  const std::uint32_t trailing_offset = static_cast<std::uint32_t>(header_part + spec.body.size());
+  const std::uint32_t header_part = static_cast<std::uint32_t>(32 + plan.leading.size());
+  const std::uint32_t trailing_offset = static_cast<std::uint32_t>(header_part + plan.body.size());
   PutLong(header, 0, total >= 0 ? static_cast<std::uint32_t>(total)
-                                : static_cast<std::uint32_t>(trailing_offset + spec.trailing.size()));
+                                : static_cast<std::uint32_t>(trailing_offset + plan.trailing.size()));
   PutLong(header, 4, trailing >= 0 ? static_cast<std::uint32_t>(trailing) : trailing_offset);
   PutWord(header, 8, static_cast<std::uint16_t>(header_part));
-  PutWord(header, 10, spec.kind);
-  PutWord(header, 12, static_cast<std::uint16_t>(spec.references));
-  PutLong(header, 14, spec.sequence);
-  return header + spec.leading + spec.body + spec.trailing;
+  PutWord(header, 10, plan.kind);
+  PutWord(header, 12, static_cast<std::uint16_t>(plan.references));
+  PutLong(header, 14, plan.sequence);
+  return header + plan.leading + plan.body + plan.trailing;
 }
 
 class RecordFileTest : public ::testing::Test {

@@ -37,9 +37,9 @@ const std::string kAgainPrompt = "Enter new Tarnwick password for verification: 
 const std::string kTooShort = "The new password must have at least 9 characters.\n";
 const std::vector<std::string> kJaneWords = {"Jane", "Smith"};
 
-test::PolicySpec Policy(std::int16_t min_less_one, std::uint16_t lifetime, std::uint16_t allowed,
+test::PolicyValues Policy(std::int16_t min_less_one, std::uint16_t lifetime, std::uint16_t allowed,
                         std::uint16_t flags = 0) {
-  return test::PolicySpec{flags, min_less_one, lifetime, allowed};
+  return test::PolicyValues{flags, min_less_one, lifetime, allowed};
 }
 
 std::vector<std::string> With(std::vector<std::string> words, const std::string& more) {
@@ -57,7 +57,7 @@ struct LoginCase {
   const char* what;
   std::vector<std::string> args;
   std::string input;
-  std::optional<test::PolicySpec> policy;
+  std::optional<test::PolicyValues> policy;
   std::optional<UserRecordState> jane;  // Jane's user record before the run
   std::string out;
   int exit_code;

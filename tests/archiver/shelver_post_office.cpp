@@ -48,7 +48,7 @@ ShelverPostOffice::ShelverPostOffice(std::uint8_t cipher_kind, test::PostOfficeS
 // The engine's root key, which Build installed, goes with the post office.
 ShelverPostOffice::~ShelverPostOffice() { ClearRootKey(); }
 
-void ShelverPostOffice::SetPolicy(const test::PolicySpec& policy) {
+void ShelverPostOffice::SetPolicy(const test::PolicyValues& policy) {
   test::EditPagedFile(builder_.Path("dirvault"), &builder_.root_source(), builder_.setup().format_level,
                       [&](test::PageImage& image) {
                         const DBP head = image.Allocate(kProfileHeadSize);

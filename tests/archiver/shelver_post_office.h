@@ -41,7 +41,7 @@ class ShelverPostOffice {
   ~ShelverPostOffice();
 
   // Writes a LoginPolicy (profile type 2) into dirvault.
-  void SetPolicy(const test::PolicySpec& policy);
+  void SetPolicy(const test::PolicyValues& policy);
   // Changes a user record of a mailbox file.
   void SetUserRecord(std::int32_t number, const UserRecordState& state);
   UserRecordState UserRecord(std::int32_t number);

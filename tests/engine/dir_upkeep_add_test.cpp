@@ -101,7 +101,7 @@ class ChainTest : public UpkeepTest, public ::testing::WithParamInterface<bool> 
       if (!letter_index) return;
       DirectoryWriter writer(*builder_);
       for (const std::string& name : first) {
-        EntrySpec entry;
+        EntryValues entry;
         entry.name = name;
         writer.Add(entry);
       }
@@ -322,23 +322,23 @@ TEST_F(CrossCheckTest, TheUpkeepMakesWhatTheDirectWriterWrites) {
   PostOfficeBuilder written(other.path());
   written.Build();
   DirectoryWriter writer(written);
-  auto spec = [](const char* name, std::uint16_t flags, std::int32_t number) {
-    EntrySpec entry;
+  auto plan = [](const char* name, std::uint16_t flags, std::int32_t number) {
+    EntryValues entry;
     entry.name = name;
     entry.flags = flags;
     entry.number = number;
     entry.password = std::nullopt;
     return entry;
   };
-  EntrySpec smith = spec("Smith, John", 0x0080, 1);
+  EntryValues smith = plan("Smith, John", 0x0080, 1);
   smith.comment = "Sales";
-  EntrySpec branch = spec("BRANCH", 0x0097, 2);
+  EntryValues branch = plan("BRANCH", 0x0097, 2);
   branch.address = "C:\\BR";
-  EntrySpec jones = spec("Jones, Ann", 0x800D, 3);
+  EntryValues jones = plan("Jones, Ann", 0x800D, 3);
   jones.linked_number = 2;
-  EntrySpec doe = spec("Doe, Jim", 0x0005, 4);
+  EntryValues doe = plan("Doe, Jim", 0x0005, 4);
   doe.address = "jim@x";
-  EntrySpec boss = spec("Boss", 0x8045, 5);
+  EntryValues boss = plan("Boss", 0x8045, 5);
   boss.linked_number = 1;
   writer.Add(smith).Add(branch).Add(jones).Add(doe).Add(boss).Administrator(0).Write();
 

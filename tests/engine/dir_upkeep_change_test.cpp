@@ -246,7 +246,7 @@ using PasswordTest = UpkeepTest;
 TEST_F(PasswordTest, ANewPasswordReplacesTheOldAndUnlocksTheMailbox) {
   Open({}, {}, [this] {
     DirectoryWriter writer(*builder_);
-    EntrySpec locked;
+    EntryValues locked;
     locked.name = "Smith, John";
     locked.password = "old";
     locked.failed_logins = 3;
@@ -264,7 +264,7 @@ TEST_F(PasswordTest, ANewPasswordReplacesTheOldAndUnlocksTheMailbox) {
 
 TEST_F(PasswordTest, UnderThePolicyAPasswordSetHereHasExpiredAtOnce) {
   Open({}, {}, [this] {
-    PolicySpec policy;
+    PolicyValues policy;
     policy.flags = 0x0004;
     DirectoryWriter(*builder_).Policy(policy).Administrator(0).Write();
   });

@@ -18,14 +18,14 @@ namespace po {
 namespace {
 
 using test::DirectoryFixture;
-using test::EntrySpec;
+using test::EntryValues;
 
 constexpr AttributeCode Text(std::uint32_t n) { return MakeAttribute(kAttrText, n); }
 constexpr AttributeCode Word(std::uint32_t n) { return MakeAttribute(kAttrWord, n); }
 constexpr AttributeCode Long(std::uint32_t n) { return MakeAttribute(kAttrLong, n); }
 
-EntrySpec Entry(const char* name, std::int32_t number, std::uint16_t flags = 0) {
-  EntrySpec e;
+EntryValues Entry(const char* name, std::int32_t number, std::uint16_t flags = 0) {
+  EntryValues e;
   e.name = name;
   e.number = number;
   e.flags = flags;
@@ -35,16 +35,16 @@ EntrySpec Entry(const char* name, std::int32_t number, std::uint16_t flags = 0) 
 class DirectoryTest : public ::testing::Test {
  protected:
   DirectoryTest() {
-    EntrySpec john = Entry("Smith, John", 2);
+    EntryValues john = Entry("Smith, John", 2);
     john.comment = "Sales";
-    EntrySpec hub = Entry("HUB", 5, 0x0003);
+    EntryValues hub = Entry("HUB", 5, 0x0003);
     hub.address = "C:\\MAIL";
-    EntrySpec rita = Entry("Remote, Rita", 6, 0x0001 | 0x0008);
+    EntryValues rita = Entry("Remote, Rita", 6, 0x0001 | 0x0008);
     rita.linked_number = 5;
     rita.address = "rita@far";
-    EntrySpec alias = Entry("Johnny", 7, 0x0001 | 0x0040);
+    EntryValues alias = Entry("Johnny", 7, 0x0001 | 0x0040);
     alias.linked_number = 2;
-    EntrySpec fred = Entry("Far, Fred", 8, 0x0001);
+    EntryValues fred = Entry("Far, Fred", 8, 0x0001);
     fred.address = "FAROFFICE";
     f_.writer()
         .Add(Entry("Zeta", 9))

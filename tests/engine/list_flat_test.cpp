@@ -15,7 +15,7 @@
 namespace po {
 namespace {
 
-using test::EntrySpec;
+using test::EntryValues;
 using Texts = std::vector<std::string>;
 
 constexpr AttributeCode kName = MakeAttribute(kAttrText, 3);
@@ -30,8 +30,8 @@ struct Closer {
 using Object = std::unique_ptr<EngineObject, Closer>;
 using SessionHandle = std::unique_ptr<Session, Closer>;
 
-EntrySpec User(const char* name, std::int32_t number, std::uint16_t flags = 0) {
-  EntrySpec e;
+EntryValues User(const char* name, std::int32_t number, std::uint16_t flags = 0) {
+  EntryValues e;
   e.name = name;
   e.number = number;
   e.flags = flags;

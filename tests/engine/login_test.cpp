@@ -20,8 +20,8 @@ namespace {
 
 using test::DaysFromToday;
 using test::DirectoryFixture;
-using test::EntrySpec;
-using test::PolicySpec;
+using test::EntryValues;
+using test::PolicyValues;
 
 struct Attempt {
   const char* name;
@@ -38,36 +38,36 @@ struct LoginCase {
   std::function<void(DirectoryFixture&)> check = nullptr;
 };
 
-EntrySpec User(const char* name, std::int32_t number, const char* password = "pw") {
-  EntrySpec e;
+EntryValues User(const char* name, std::int32_t number, const char* password = "pw") {
+  EntryValues e;
   e.name = name;
   e.number = number;
   e.password = password;
   return e;
 }
 
-PolicySpec Limit(std::uint16_t allowed) {
-  PolicySpec p;
+PolicyValues Limit(std::uint16_t allowed) {
+  PolicyValues p;
   p.allowed_failures = allowed;
   return p;
 }
 
-PolicySpec Lifetime(std::uint16_t days) {
-  PolicySpec p;
+PolicyValues Lifetime(std::uint16_t days) {
+  PolicyValues p;
   p.lifetime_days = days;
   return p;
 }
 
-PolicySpec MinimumLength(std::int16_t n) {
-  PolicySpec p;
+PolicyValues MinimumLength(std::int16_t n) {
+  PolicyValues p;
   p.min_length_less_one = static_cast<std::int16_t>(n - 1);
   return p;
 }
 
-void WithUser(DirectoryFixture& f, EntrySpec e) { f.writer().Add(std::move(e)).Add(User("Jones, Ann", 9)); }
+void WithUser(DirectoryFixture& f, EntryValues e) { f.writer().Add(std::move(e)).Add(User("Jones, Ann", 9)); }
 
-EntrySpec Dated(DateStamp changed) {
-  EntrySpec e = User("Smith, John", 5);
+EntryValues Dated(DateStamp changed) {
+  EntryValues e = User("Smith, John", 5);
   e.password_changed = changed;
   return e;
 }
@@ -120,7 +120,7 @@ const LoginCase kCases[] = {
      }},
     {"LimitZeroResetsTheCountOnAWrongPassword",
      [](auto& f) {
-       EntrySpec e = User("Smith, John", 5);
+       EntryValues e = User("Smith, John", 5);
        e.failed_logins = 2;
        WithUser(f, e);
        f.writer().Policy(Limit(0));
@@ -163,7 +163,7 @@ const LoginCase kCases[] = {
     {"AliasLogsInAsItsTarget",
      [](auto& f) {
        WithUser(f, User("Smith, John", 5));
-       EntrySpec alias;
+       EntryValues alias;
        alias.name = "Johnny";
        alias.flags = 0x0001 | 0x0040;
        alias.linked_number = 5;
@@ -173,7 +173,7 @@ const LoginCase kCases[] = {
     {"RemoteEntryMayNotLogIn",
      [](auto& f) {
        WithUser(f, User("Smith, John", 5));
-       EntrySpec remote = User("Far, Away", 7);
+       EntryValues remote = User("Far, Away", 7);
        remote.flags = 0x0001;
        f.writer().Add(remote);
      },
@@ -181,14 +181,14 @@ const LoginCase kCases[] = {
     {"PostOfficeEntryTakesThePostOfficePassword",
      [](auto& f) {
        WithUser(f, User("Smith, John", 5));
-       EntrySpec branch = User("BRANCH", 6, "branchpw");
+       EntryValues branch = User("BRANCH", 6, "branchpw");
        branch.flags = 0x0003;
        f.writer().Add(branch);
      },
      {{"BRANCH", "Secret", 0, 2}, {"BRANCH", "branchpw", 0, 1}, {"BRANCH", "other", -6, 0}}},
     {"FirstPasswordIsStored",
      [](auto& f) {
-       EntrySpec e = User("Smith, John", 5);
+       EntryValues e = User("Smith, John", 5);
        e.password = std::nullopt;
        WithUser(f, e);
      },
@@ -196,7 +196,7 @@ const LoginCase kCases[] = {
      [](auto& f) { EXPECT_EQ(f.PasswordChanged(5), DaysFromToday(0)); }},
     {"FirstPasswordShorterThanThePolicyAllows",
      [](auto& f) {
-       EntrySpec e = User("Smith, John", 5);
+       EntryValues e = User("Smith, John", 5);
        e.password = std::nullopt;
        WithUser(f, e);
        f.writer().Policy(MinimumLength(6));
@@ -205,7 +205,7 @@ const LoginCase kCases[] = {
     {"EmptyPasswordWithoutRequirementCountsAsExpired",
      [](auto& f) {
        WithUser(f, User("Smith, John", 5, ""));
-       f.writer().Policy(PolicySpec{});
+       f.writer().Policy(PolicyValues{});
      },
      {{"Smith, John", "anything", -8, 1}}},
     {"PasswordShorterThanThePolicyMustBeChanged",
@@ -216,7 +216,7 @@ const LoginCase kCases[] = {
      {{"Smith, John", "pw", -7, 1}}},
     {"LockedMailbox",
      [](auto& f) {
-       EntrySpec e = User("Smith, John", 5);
+       EntryValues e = User("Smith, John", 5);
        e.locked_out = true;
        WithUser(f, e);
      },
@@ -271,7 +271,7 @@ int g_reported = 0;
 void NoteReported(std::int16_t code) { g_reported = code; }
 
 TEST_F(LoginTest, RemoteEntryIsReportedToTheErrorHook) {
-  EntrySpec remote = User("Far, Away", 7);
+  EntryValues remote = User("Far, Away", 7);
   remote.flags = 0x0001;
   f_.writer().Add(remote);
   Open();
@@ -283,7 +283,7 @@ TEST_F(LoginTest, RemoteEntryIsReportedToTheErrorHook) {
 }
 
 TEST_F(LoginTest, AliasIsRememberedAndIdentityIsTheTarget) {
-  EntrySpec alias;
+  EntryValues alias;
   alias.name = "Johnny";
   alias.flags = 0x0041;
   alias.linked_number = 5;

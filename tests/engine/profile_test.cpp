@@ -15,8 +15,8 @@ namespace po {
 namespace {
 
 using test::DirectoryFixture;
-using test::EntrySpec;
-using test::PolicySpec;
+using test::EntryValues;
+using test::PolicyValues;
 
 constexpr int kPostOfficePolicy = 0xFF02;  // a negative 16-bit type: dirvault's record 2
 constexpr AttributeCode Policy(std::uint32_t n) { return MakeAttribute(0x3000, n); }
@@ -24,11 +24,11 @@ constexpr AttributeCode Policy(std::uint32_t n) { return MakeAttribute(0x3000, n
 class ProfileTest : public ::testing::Test {
  protected:
   ProfileTest() {
-    EntrySpec john;
+    EntryValues john;
     john.name = "Smith, John";
     john.number = 5;
     john.mailbox_policy_lifetime = 12;
-    EntrySpec ann;
+    EntryValues ann;
     ann.name = "Jones, Ann";
     ann.number = 9;
     f_.writer().Add(john).Add(ann).Administrator(9);
@@ -75,7 +75,7 @@ TEST_F(ProfileTest, WithoutProfileRecordsThePolicyReadsAsZero) {
 }
 
 TEST_F(ProfileTest, SecurityAnswersThePolicy) {
-  PolicySpec policy;
+  PolicyValues policy;
   policy.flags = 0x0006;
   policy.min_length_less_one = 5;
   policy.lifetime_days = 30;
@@ -98,7 +98,7 @@ TEST_F(ProfileTest, SecurityAnswersThePolicy) {
 }
 
 TEST_F(ProfileTest, FlatCallsReadTheRecordsOfBothFiles) {
-  PolicySpec policy;
+  PolicyValues policy;
   policy.min_length_less_one = -1;
   policy.lifetime_days = 30;
   policy.allowed_failures = 3;
@@ -122,7 +122,7 @@ TEST_F(ProfileTest, FlatCallsReadTheRecordsOfBothFiles) {
 }
 
 TEST_F(ProfileTest, ChangingThePolicyNeedsTheAdministratorOrThePostOffice) {
-  PolicySpec policy;
+  PolicyValues policy;
   policy.lifetime_days = 30;
   f_.writer().Policy(policy);
   LogIn("Smith, John");
@@ -162,7 +162,7 @@ TEST_F(ProfileTest, ProfileCallsWithoutALogIn) {
 }
 
 TEST_F(ProfileTest, LoopingProfileChainEnds) {
-  PolicySpec policy;
+  PolicyValues policy;
   policy.lifetime_days = 30;
   f_.writer().Policy(policy);
   f_.Build();

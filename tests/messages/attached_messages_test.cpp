@@ -51,14 +51,14 @@ class AttachedTest : public ComposeTest, public ::testing::WithParamInterface<st
  protected:
   void SetUp() override {
     Start(GetParam());
-    MessageSpec inner;
+    MessageToPost inner;
     inner.subject = "Inner";
     inner.recipients = {{kJones, 8}};
     inner.items = {{item_type::kText, "Words", "inside"}};
     const PostedMessage first = PostMessage(session(), inner);
     ASSERT_EQ(first.error, err::kOk);
     inner_ = {first.slot, first.sequence};
-    MessageSpec outer;
+    MessageToPost outer;
     outer.subject = "Outer";
     outer.recipients = {{kJones, 8}};
     outer.items = {{item_type::kFile, "DATA.BIN", Pattern(600, 4)}};

@@ -26,10 +26,10 @@ class DeliveryTest : public MessageOfficeTest, public ::testing::WithParamInterf
 
 TEST_P(DeliveryTest, AMessageToTwoUsersAndABoardIsReadBackFromEachWithThreeReferences) {
   BuildOffice(GetParam());
-  MessageSpec spec;
-  spec.subject = "Quarterly figures";
-  spec.recipients = {{kJones, 8}, {kBrown, 0x800}, {kBoardTitle, 512}};
-  const PostedMessage posted = PostMessage(dir_.path(), kSmith, "pw", spec);
+  MessageToPost plan;
+  plan.subject = "Quarterly figures";
+  plan.recipients = {{kJones, 8}, {kBrown, 0x800}, {kBoardTitle, 512}};
+  const PostedMessage posted = PostMessage(dir_.path(), kSmith, "pw", plan);
   ASSERT_EQ(posted.error, err::kOk);
   EXPECT_EQ(posted.not_delivered, 0);
   EXPECT_TRUE(posted.all_mailboxes_opened);
@@ -93,12 +93,12 @@ TEST_F(DeliveryKindTest, EachRecipientKindLandsWhereItBelongsWithItsLinkFlags) {
   };
   int number = 0;
   for (const Case& c : cases) {
-    MessageSpec spec;
-    spec.subject = c.what;
-    spec.recipients = {c.to};
-    spec.receipt = c.receipt;
-    spec.priority = c.priority;
-    const PostedMessage posted = PostMessage(dir_.path(), kSmith, "pw", spec);
+    MessageToPost plan;
+    plan.subject = c.what;
+    plan.recipients = {c.to};
+    plan.receipt = c.receipt;
+    plan.priority = c.priority;
+    const PostedMessage posted = PostMessage(dir_.path(), kSmith, "pw", plan);
     ASSERT_EQ(posted.error, err::kOk) << c.what;
     EXPECT_EQ(posted.not_delivered, c.delivered ? 0 : 1) << c.what;
 
@@ -123,11 +123,11 @@ TEST_F(DeliveryKindTest, EachRecipientKindLandsWhereItBelongsWithItsLinkFlags) {
 }
 
 TEST_F(DeliveryKindTest, CountersOfTheContainersFollowTheDeliveries) {
-  MessageSpec spec;
-  spec.subject = "Counted";
-  spec.recipients = {{kJones, 8}, {kFolderTitle, 256}, {kBoardTitle, 512}};
-  ASSERT_EQ(PostMessage(dir_.path(), kSmith, "pw", spec).error, err::kOk);
-  ASSERT_EQ(PostMessage(dir_.path(), kSmith, "pw", spec).error, err::kOk);
+  MessageToPost plan;
+  plan.subject = "Counted";
+  plan.recipients = {{kJones, 8}, {kFolderTitle, 256}, {kBoardTitle, 512}};
+  ASSERT_EQ(PostMessage(dir_.path(), kSmith, "pw", plan).error, err::kOk);
+  ASSERT_EQ(PostMessage(dir_.path(), kSmith, "pw", plan).error, err::kOk);
 
   LoggedIn jones = LogIn(kJones);
   EXPECT_EQ(ContainerWord(jones.get(), false, "", titled_field::kMessageCount), 2);
@@ -147,10 +147,10 @@ TEST_F(DeliveryKindTest, CountersOfTheContainersFollowTheDeliveries) {
 
 TEST_F(DeliveryKindTest, AMailboxThatCannotBeOpenedLeavesTheOthersDeliveredAndTheCountRight) {
   std::filesystem::remove(MailboxPath(kBrown));
-  MessageSpec spec;
-  spec.subject = "Half way";
-  spec.recipients = {{kJones, 8}, {kBrown, 8}, {kBoardTitle, 512}};
-  const PostedMessage posted = PostMessage(dir_.path(), kSmith, "pw", spec);
+  MessageToPost plan;
+  plan.subject = "Half way";
+  plan.recipients = {{kJones, 8}, {kBrown, 8}, {kBoardTitle, 512}};
+  const PostedMessage posted = PostMessage(dir_.path(), kSmith, "pw", plan);
   ASSERT_EQ(posted.error, err::kOk);
   EXPECT_EQ(posted.not_delivered, 1);
   EXPECT_FALSE(posted.all_mailboxes_opened);
@@ -161,10 +161,10 @@ TEST_F(DeliveryKindTest, AMailboxThatCannotBeOpenedLeavesTheOthersDeliveredAndTh
 }
 
 TEST_F(DeliveryKindTest, NobodyReachedLeavesNoStoredMessage) {
-  MessageSpec spec;
-  spec.subject = "Nobody";
-  spec.recipients = {{kJones, 16}, {kBrown, 0x1000}};
-  const PostedMessage posted = PostMessage(dir_.path(), kSmith, "pw", spec);
+  MessageToPost plan;
+  plan.subject = "Nobody";
+  plan.recipients = {{kJones, 16}, {kBrown, 0x1000}};
+  const PostedMessage posted = PostMessage(dir_.path(), kSmith, "pw", plan);
   ASSERT_EQ(posted.error, err::kOk);
   EXPECT_EQ(posted.not_delivered, 2);
   LoggedIn session = LogIn(kJones);
@@ -184,11 +184,11 @@ TEST_F(DeliveryKindTest, AUserNamedTwiceGetsOneLinkAndTheKindThatDeliversWins) {
       {"To, then To copy", {{kJones, 8}, {kJones, 16}}, 0x0002},
   };
   for (const Case& c : cases) {
-    MessageSpec spec;
-    spec.subject = c.what;
-    spec.recipients = c.to;
-    spec.receipt = true;
-    const PostedMessage posted = PostMessage(dir_.path(), kSmith, "pw", spec);
+    MessageToPost plan;
+    plan.subject = c.what;
+    plan.recipients = c.to;
+    plan.receipt = true;
+    const PostedMessage posted = PostMessage(dir_.path(), kSmith, "pw", plan);
     ASSERT_EQ(posted.error, err::kOk) << c.what;
     EXPECT_EQ(posted.not_delivered, 0) << c.what;
     LoggedIn jones = LogIn(kJones);

@@ -153,11 +153,11 @@ TEST_F(ItemsTest, AnItemCopiedFromAStoredMessageSharesItsStreams) {
   const std::string body = Pattern(5000, 9);
   AddFilled(items, "Shared", item_type::kText, body);
   // A stored message in Smith's folder, so that the copy can find it again.
-  MessageSpec spec;
-  spec.subject = "Original";
-  spec.recipients = {{kFolderTitle, 256}};
-  spec.items = {{item_type::kText, "Shared", body}};
-  ASSERT_EQ(PostMessage(session(), spec).error, err::kOk);
+  MessageToPost plan;
+  plan.subject = "Original";
+  plan.recipients = {{kFolderTitle, 256}};
+  plan.items = {{item_type::kText, "Shared", body}};
+  ASSERT_EQ(PostMessage(session(), plan).error, err::kOk);
   const std::vector<HeldMessage> kept = FolderMessages(session(), kFolderTitle);
   ASSERT_EQ(kept.size(), 1u);
   RecordMessage original(session(), kept[0].slot, kept[0].sequence);

@@ -64,11 +64,11 @@ TEST_F(MessageBodiesTest, EveryStreamComesBackFromTheRecipientsInbox) {
   const std::string lines = "Dear Ann,\r\nthe figures are attached.\r\nRegards, John\r\n";
   const std::string file = Pattern(9000, 3);  // crosses 512- and 4,096-byte boundaries
 
-  MessageSpec first;
+  MessageToPost first;
   first.subject = "Figures for March";
   first.recipients = {{kJones, 8}};
   first.items = {{item_type::kText, "Note", "March was a good month.\r\n"}};
-  MessageSpec second;
+  MessageToPost second;
   second.subject = "Fwd: Figures for March";
   second.recipients = {{kJones, 8}};
   second.items = {{item_type::kText, "Cover", lines}, {item_type::kFile, "MARCH.XLS", file}};

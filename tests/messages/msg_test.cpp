@@ -84,11 +84,11 @@ class MsgTest : public MessageOfficeTest {
                                   const std::string& from = kSmith, bool receipt = false) {
     std::vector<PostedMessage> posted;
     for (const std::string& subject : subjects) {
-      MessageSpec spec;
-      spec.subject = subject;
-      spec.recipients = {{to, 8}};
-      spec.receipt = receipt;
-      posted.push_back(PostMessage(dir_.path(), from, "pw", spec));
+      MessageToPost plan;
+      plan.subject = subject;
+      plan.recipients = {{to, 8}};
+      plan.receipt = receipt;
+      posted.push_back(PostMessage(dir_.path(), from, "pw", plan));
       EXPECT_EQ(posted.back().error, err::kOk) << subject;
     }
     return posted;
@@ -146,14 +146,14 @@ TEST_F(MsgTest, AnEmptyInboxHasNoCurrentMessage) {
 }
 
 TEST_F(MsgTest, ReadsEveryAttributeOfItsTables) {
-  MessageSpec spec;
-  spec.subject = "Figures";
-  spec.recipients = {{kJones, 8}, {kBrown, 0x800}};
-  spec.items = {{1, "Summary", "All well.\r\n"}, {3, "Q1.XLS", "xyz"}};
-  spec.priority = 2;
-  spec.date = 5 | 3 << 8 | 7 << 16;
-  spec.time = 9 | 30 << 8 | 14 << 16;
-  const PostedMessage posted = PostMessage(dir_.path(), kSmith, "pw", spec);
+  MessageToPost plan;
+  plan.subject = "Figures";
+  plan.recipients = {{kJones, 8}, {kBrown, 0x800}};
+  plan.items = {{1, "Summary", "All well.\r\n"}, {3, "Q1.XLS", "xyz"}};
+  plan.priority = 2;
+  plan.date = 5 | 3 << 8 | 7 << 16;
+  plan.time = 9 | 30 << 8 | 14 << 16;
+  const PostedMessage posted = PostMessage(dir_.path(), kSmith, "pw", plan);
   ASSERT_EQ(posted.error, err::kOk);
   LoggedIn session = LogIn(kJones);
   OpenInbox(session.get());
@@ -164,8 +164,8 @@ TEST_F(MsgTest, ReadsEveryAttributeOfItsTables) {
   EXPECT_EQ(Long(m, msg_attr::kSlotNumber), posted.slot);
   EXPECT_EQ(Long(m, msg_attr::kSequenceNumber), posted.sequence);
   EXPECT_EQ(Word(m, msg_attr::kReadMark), link_flag::kHighPriority);
-  EXPECT_EQ(Long(m, msg_attr::kDate), spec.date);
-  EXPECT_EQ(Long(m, msg_attr::kTime), spec.time);
+  EXPECT_EQ(Long(m, msg_attr::kDate), plan.date);
+  EXPECT_EQ(Long(m, msg_attr::kTime), plan.time);
   EXPECT_EQ(Word(m, msg_attr::kItemCount), 2);
   EXPECT_EQ(Word(m, msg_attr::kEntryCount), 3) << "a text item has a body and an attribute stream";
   EXPECT_GT(Long(m, msg_attr::kRecordLength), 32u);
@@ -496,7 +496,7 @@ namespace po::test {
 namespace {
 
 TEST_F(MsgTest, AddingFromASourceMessage) {
-  MessageSpec with_item;
+  MessageToPost with_item;
   with_item.subject = "From Smith";
   with_item.recipients = {{kJones, 8}};
   with_item.items = {{1, "Note", "Hello.\r\n"}};

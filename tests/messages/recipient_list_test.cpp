@@ -99,10 +99,10 @@ TEST_F(RecipientListTest, AFolderAndAUserWhoseIdsAreEqualStayTwoRecipients) {
 }
 
 TEST_F(RecipientListTest, BorrowedMessagesHoldOneReferenceEachUntilGivenBack) {
-  MessageSpec spec;
-  spec.subject = "Borrowed";
-  spec.recipients = {{kFolderTitle, 256}, {kBoardTitle, 512}};
-  const PostedMessage posted = PostMessage(session_.get(), spec);
+  MessageToPost plan;
+  plan.subject = "Borrowed";
+  plan.recipients = {{kFolderTitle, 256}, {kBoardTitle, 512}};
+  const PostedMessage posted = PostMessage(session_.get(), plan);
   ASSERT_EQ(posted.error, err::kOk);
   const std::vector<HeldMessage> kept = FolderMessages(session_.get(), kFolderTitle);
   ASSERT_EQ(kept.size(), 1u);

@@ -13,13 +13,13 @@ namespace {
 class SampleMessagesTest : public PostOfficeTest {};
 
 TEST_F(SampleMessagesTest, TheSampleOfficeFillsInboxesAndBoards) {
-  SamplePostOfficeSetup spec = DemoDirectory();
-  spec.boards = {{"Notices", {}}};
-  MessageSpec notice;
+  SamplePostOfficeSetup plan = DemoDirectory();
+  plan.boards = {{"Notices", {}}};
+  MessageToPost notice;
   notice.subject = "Stocktake on Friday";
   notice.recipients = {{"Smith, Mary Ann", 8}, {"Lindqvist, Anna", 0x800}, {"Notices", 512}};
-  spec.messages = {{"Okafor, Chidi", notice}};
-  ASSERT_EQ(BuildSamplePostOffice(dir_.path(), spec), "");
+  plan.messages = {{"Okafor, Chidi", notice}};
+  ASSERT_EQ(BuildSamplePostOffice(dir_.path(), plan), "");
 
   Session* session = CreateSession(dir_.path().c_str());
   ASSERT_EQ(LoginSession(session, "Smith, Mary Ann", "tulip"), err::kOk);
@@ -36,17 +36,17 @@ TEST_F(SampleMessagesTest, TheSampleOfficeFillsInboxesAndBoards) {
 }
 
 TEST_F(SampleMessagesTest, SampleMessagesCarryItemsAndAttachedMessages) {
-  SamplePostOfficeSetup spec = DemoDirectory();
-  MessageSpec notes;
+  SamplePostOfficeSetup plan = DemoDirectory();
+  MessageToPost notes;
   notes.subject = "Minutes";
   notes.recipients = {{"Smith, Mary Ann", 8}};
   notes.items = {{1, "Minutes", "Present: all.\r\nNext meeting on Monday.\r\n"}, {3, "BUDGET.WK1", "\x01\x02\x03"}};
-  MessageSpec forward;
+  MessageToPost forward;
   forward.subject = "Fwd: Minutes";
   forward.recipients = {{"Smith, Mary Ann", 8}};
   forward.items = {{1, "Note", "See below.\r\n"}};
-  spec.messages = {{"Okafor, Chidi", notes}, {"Okafor, Chidi", forward, 0}};
-  ASSERT_EQ(BuildSamplePostOffice(dir_.path(), spec), "");
+  plan.messages = {{"Okafor, Chidi", notes}, {"Okafor, Chidi", forward, 0}};
+  ASSERT_EQ(BuildSamplePostOffice(dir_.path(), plan), "");
 
   Session* session = CreateSession(dir_.path().c_str());
   ASSERT_EQ(LoginSession(session, "Smith, Mary Ann", "tulip"), err::kOk);

@@ -110,7 +110,7 @@ void WriteProfileChain(PageImage& image, const std::vector<std::pair<int, std::v
   }
 }
 
-std::vector<std::uint8_t> PolicyBytes(const PolicySpec& p) {
+std::vector<std::uint8_t> PolicyBytes(const PolicyValues& p) {
   std::vector<std::uint8_t> data(18, 0);
   auto word = [&](std::size_t at, std::uint16_t v) {
     data[at] = static_cast<std::uint8_t>(v);
@@ -126,19 +126,19 @@ std::vector<std::uint8_t> PolicyBytes(const PolicySpec& p) {
 }  // namespace
 
 struct DirectoryWriter::Pending {
-  EntrySpec spec;
+  EntryValues plan;
   std::string stored;
   DBP dbp = 0;
 };
 
 DirectoryWriter::DirectoryWriter(const PostOfficeBuilder& builder) : builder_(builder) {}
 
-DirectoryWriter& DirectoryWriter::Add(EntrySpec entry) {
+DirectoryWriter& DirectoryWriter::Add(EntryValues entry) {
   entries_.push_back(std::move(entry));
   return *this;
 }
 
-DirectoryWriter& DirectoryWriter::Policy(const PolicySpec& policy) {
+DirectoryWriter& DirectoryWriter::Policy(const PolicyValues& policy) {
   policy_ = policy;
   return *this;
 }
@@ -166,11 +166,11 @@ DirectoryWriter& DirectoryWriter::LetterIndex(bool on) {
 
 void DirectoryWriter::AssignNumbers() {
   std::vector<std::int32_t> taken;
-  for (const EntrySpec& e : entries_) {
+  for (const EntryValues& e : entries_) {
     if (e.number != 0) taken.push_back(e.number);
   }
   std::int32_t next = 1;
-  for (EntrySpec& e : entries_) {
+  for (EntryValues& e : entries_) {
     if (e.number != 0) continue;
     while (std::find(taken.begin(), taken.end(), next) != taken.end()) ++next;
     e.number = next;
@@ -191,7 +191,7 @@ std::string DirectoryWriter::MailboxPath(std::int32_t number) const {
 void DirectoryWriter::Write() {
   AssignNumbers();
   std::vector<Pending> pending;
-  for (EntrySpec& e : entries_) {
+  for (EntryValues& e : entries_) {
     if ((e.flags & (kAlias | kViaHub)) != 0) e.flags |= kNoMailbox;
     if (!e.address.empty() || e.linked_number != 0) e.flags |= kHasLocation;
     pending.push_back(Pending{e, StoredForm(e.name), 0});
@@ -210,24 +210,24 @@ void DirectoryWriter::Write() {
     DBP name = image.Store(p.stored);
     image.SetWord(p.dbp + 4, static_cast<std::uint16_t>(p.stored.size()));
     image.SetLong(p.dbp + 6, name);
-    image.SetLong(p.dbp + 10, static_cast<std::uint32_t>(p.spec.number));
-    p.spec.login_date.Encode(image.At(p.dbp + 14, 4));
-    p.spec.login_time.Encode(image.At(p.dbp + 18, 4));
-    if (!p.spec.comment.empty()) {
-      image.SetWord(p.dbp + 22, static_cast<std::uint16_t>(p.spec.comment.size() + 1));
-      image.SetLong(p.dbp + 24, image.Store(p.spec.comment + '\0'));
+    image.SetLong(p.dbp + 10, static_cast<std::uint32_t>(p.plan.number));
+    p.plan.login_date.Encode(image.At(p.dbp + 14, 4));
+    p.plan.login_time.Encode(image.At(p.dbp + 18, 4));
+    if (!p.plan.comment.empty()) {
+      image.SetWord(p.dbp + 22, static_cast<std::uint16_t>(p.plan.comment.size() + 1));
+      image.SetLong(p.dbp + 24, image.Store(p.plan.comment + '\0'));
     }
-    image.SetWord(p.dbp + 28, p.spec.flags);
-    if ((p.spec.flags & kHasLocation) != 0) {
+    image.SetWord(p.dbp + 28, p.plan.flags);
+    if ((p.plan.flags & kHasLocation) != 0) {
       DBP location = image.Allocate(kLocationSize);
-      if (!p.spec.address.empty()) {
-        image.SetWord(location, static_cast<std::uint16_t>(p.spec.address.size() + 1));
-        image.SetLong(location + 2, image.Store(p.spec.address + '\0'));
+      if (!p.plan.address.empty()) {
+        image.SetWord(location, static_cast<std::uint16_t>(p.plan.address.size() + 1));
+        image.SetLong(location + 2, image.Store(p.plan.address + '\0'));
       }
-      image.SetLong(location + 6, static_cast<std::uint32_t>(p.spec.linked_number));
+      image.SetLong(location + 6, static_cast<std::uint32_t>(p.plan.linked_number));
       image.SetLong(p.dbp + 30, location);
     }
-    written_[p.spec.name] = WrittenEntry{p.dbp, p.spec.number};
+    written_[p.plan.name] = WrittenEntry{p.dbp, p.plan.number};
   }
 
   // The name chain.
@@ -248,8 +248,8 @@ void DirectoryWriter::Write() {
   std::uint32_t remote = 0;
   std::uint16_t offices = 0;
   for (const Pending& p : pending) {
-    if ((p.spec.flags & kRemote) != 0) ++remote;
-    if ((p.spec.flags & kPostOffice) != 0) ++offices;
+    if ((p.plan.flags & kRemote) != 0) ++remote;
+    if ((p.plan.flags & kPostOffice) != 0) ++offices;
   }
   set_count(header::kEntryCount, 78, static_cast<std::uint32_t>(pending.size()));
   set_count(header::kRemoteCount, 82, remote);
@@ -257,9 +257,9 @@ void DirectoryWriter::Write() {
 
   // Entry numbers and the user-number bitmap.
   for (const Pending& p : pending) {
-    image.SetLong(image.TableEntry(header::kEntryNumberTable, 4, p.spec.number), p.dbp);
-    DBP word = image.TableEntry(header::kUserBitmap, 4, (p.spec.number - 1) / 32 + 1);
-    image.SetLong(word, image.Long(word) | (1u << ((p.spec.number - 1) % 32)));
+    image.SetLong(image.TableEntry(header::kEntryNumberTable, 4, p.plan.number), p.dbp);
+    DBP word = image.TableEntry(header::kUserBitmap, 4, (p.plan.number - 1) / 32 + 1);
+    image.SetLong(word, image.Long(word) | (1u << ((p.plan.number - 1) % 32)));
   }
 
   // The hashed name index.
@@ -306,14 +306,14 @@ void DirectoryWriter::Write() {
   image.Save(dirvault, level);
 
   for (const Pending& p : pending) {
-    if ((p.spec.flags & kNoMailbox) == 0) WriteMailbox(p, dirvault.cipher());
+    if ((p.plan.flags & kNoMailbox) == 0) WriteMailbox(p, dirvault.cipher());
   }
   dirvault.Close();
 }
 
 void DirectoryWriter::WriteMailbox(const Pending& entry, const FileCipher& dirvault_context) const {
-  const EntrySpec& spec = entry.spec;
-  Crypt file(nullptr, MailboxPath(spec.number), &dirvault_context);
+  const EntryValues& plan = entry.plan;
+  Crypt file(nullptr, MailboxPath(plan.number), &dirvault_context);
   if (!file.Create()) throw std::runtime_error("cannot create " + file.Name());
   file.KeyFromSource();
   if (!file.WriteNewKeyHeader()) throw std::runtime_error("cannot write key header of " + file.Name());
@@ -321,14 +321,14 @@ void DirectoryWriter::WriteMailbox(const Pending& entry, const FileCipher& dirva
   const std::uint16_t level = builder_.setup().format_level;
   PageImage image(NewMailboxLayout::Page0(level));
   DBP user = image.Long(header::kMainRecord);
-  DateStamp changed = spec.password_changed.value_or(Today());
+  DateStamp changed = plan.password_changed.value_or(Today());
   changed.Encode(image.At(user + 54, 4));
-  image.SetWord(user + 58, spec.failed_logins);
-  *image.At(user + 60, 1) = spec.locked_out ? 1 : 0;
-  WriteStoredPassword(image, file, spec.password);
-  if (spec.mailbox_policy_lifetime) {
-    PolicySpec p;
-    p.lifetime_days = *spec.mailbox_policy_lifetime;
+  image.SetWord(user + 58, plan.failed_logins);
+  *image.At(user + 60, 1) = plan.locked_out ? 1 : 0;
+  WriteStoredPassword(image, file, plan.password);
+  if (plan.mailbox_policy_lifetime) {
+    PolicyValues p;
+    p.lifetime_days = *plan.mailbox_policy_lifetime;
     WriteProfileChain(image, {{2, PolicyBytes(p)}});
   }
   image.Save(file, level);

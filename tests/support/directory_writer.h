@@ -21,7 +21,7 @@
 
 namespace po::test {
 
-struct EntrySpec {
+struct EntryValues {
   // As typed: "Smith, John" is stored in two parts, "HQ" in one.
   std::string name;
   // EntryFlags; 0 is a local user.
@@ -48,7 +48,7 @@ struct EntrySpec {
   std::optional<std::uint16_t> mailbox_policy_lifetime;
 };
 
-struct PolicySpec {
+struct PolicyValues {
   std::uint16_t flags = 0;
   // Minimum password length - 1; -1: no password required.
   std::int16_t min_length_less_one = -1;
@@ -66,9 +66,9 @@ class DirectoryWriter {
   // The builder must have built its blank post office already.
   explicit DirectoryWriter(const PostOfficeBuilder& builder);
 
-  DirectoryWriter& Add(EntrySpec entry);
+  DirectoryWriter& Add(EntryValues entry);
   // Writes a profile chain with this policy (type 2).
-  DirectoryWriter& Policy(const PolicySpec& policy);
+  DirectoryWriter& Policy(const PolicyValues& policy);
   // Adds a message options record (type 3) with this word at +4.
   DirectoryWriter& MessageOptions(std::uint16_t word);
   // The administrator number stored at header 120 (stored as given: 0
@@ -92,8 +92,8 @@ class DirectoryWriter {
   void WriteMailbox(const Pending& entry, const FileCipher& dirvault_context) const;
 
   const PostOfficeBuilder& builder_;
-  std::vector<EntrySpec> entries_;
-  std::optional<PolicySpec> policy_;
+  std::vector<EntryValues> entries_;
+  std::optional<PolicyValues> policy_;
   std::optional<std::uint16_t> message_options_;
   std::int32_t administrator_ = 1;
   std::uint16_t buckets_ = 7;

@@ -204,26 +204,26 @@ MessageContent ReadMessageContent(Session* session, std::uint32_t slot, std::uin
   return content;
 }
 
-PostedMessage PostMessage(Session* session, const MessageSpec& spec) {
+PostedMessage PostMessage(Session* session, const MessageToPost& plan) {
   PostedMessage posted;
   RecordMessage message(session);
   HeadBuf& record = *message.record();
   auto refuse = [&](EngineError error) {
     if (posted.error == err::kOk) posted.error = error;
   };
-  if (!record.AppendField(field_code::kSubjectText, spec.subject.c_str())) refuse(err::kFull);
-  if (spec.priority != 0) {
-    const auto priority = static_cast<std::uint16_t>(spec.priority);
+  if (!record.AppendField(field_code::kSubjectText, plan.subject.c_str())) refuse(err::kFull);
+  if (plan.priority != 0) {
+    const auto priority = static_cast<std::uint16_t>(plan.priority);
     if (!record.AppendField(field_code::kPriority, &priority)) refuse(err::kFull);
   }
-  if (spec.receipt && !record.AppendField(field_code::kReceiptWanted, nullptr)) refuse(err::kFull);
+  if (plan.receipt && !record.AppendField(field_code::kReceiptWanted, nullptr)) refuse(err::kFull);
   const std::string author = session->GetUserDisplayName();
   if (!record.AppendField(field_code::kAuthorText, author.c_str())) refuse(err::kFull);
 
   // Addressed through the message's recipient list, which resolves each
   // name and keeps the recipient list in step.
   Object addresses(OpenObject(session, &message, object_type::kRecipients));
-  for (const MessageRecipient& to : spec.recipients) {
+  for (const MessageRecipient& to : plan.recipients) {
     Object cursor;
     const std::string shown = Position(session, cursor, to.kind, to.name);
     if (shown.empty() || !addresses) {
@@ -240,17 +240,17 @@ PostedMessage PostMessage(Session* session, const MessageSpec& spec) {
       refuse(added);
     }
   }
-  if (posted.error == err::kOk) refuse(AddItems(session, message, spec.items));
-  if (posted.error == err::kOk && spec.attached) refuse(Attach(session, message, record, *spec.attached));
+  if (posted.error == err::kOk) refuse(AddItems(session, message, plan.items));
+  if (posted.error == err::kOk && plan.attached) refuse(Attach(session, message, record, *plan.attached));
   if (posted.error != err::kOk) {
     GiveBackSource(record);
     return posted;
   }
 
-  if (spec.date != 0 || spec.time != 0) {
+  if (plan.date != 0 || plan.time != 0) {
     MsgRecordHeader header = record.header();
-    if (spec.date != 0) header.date = spec.date;
-    if (spec.time != 0) header.time = spec.time;
+    if (plan.date != 0) header.date = plan.date;
+    if (plan.time != 0) header.time = plan.time;
     record.set_header(header);
   }
   // Sent as a station sends it: stamped, copied into "Message Log" when
@@ -267,11 +267,11 @@ PostedMessage PostMessage(Session* session, const MessageSpec& spec) {
 }
 
 PostedMessage PostMessage(const std::string& directory, const std::string& author, const std::string& password,
-                          const MessageSpec& spec) {
+                          const MessageToPost& plan) {
   PostedMessage posted;
   Session* session = CreateSession(directory.c_str());
   posted.error = LoginSession(session, author.c_str(), password.c_str());
-  if (posted.error == err::kOk) posted = PostMessage(session, spec);
+  if (posted.error == err::kOk) posted = PostMessage(session, plan);
   LogoutSession(session);
   DeleteSession(session);
   return posted;

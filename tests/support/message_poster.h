@@ -48,7 +48,7 @@ struct StoredMessage {
   std::uint32_t sequence = 0;
 };
 
-struct MessageSpec {
+struct MessageToPost {
   std::string subject;
   std::vector<MessageItem> items;
   // Carried along as an attached message (one: a message has one source).
@@ -71,10 +71,10 @@ struct PostedMessage {
 };
 
 // In a session logged in as the author.
-PostedMessage PostMessage(Session* session, const MessageSpec& spec);
+PostedMessage PostMessage(Session* session, const MessageToPost& plan);
 // Logs in to `directory` as `author` with `password`, posts, logs out.
 PostedMessage PostMessage(const std::string& directory, const std::string& author, const std::string& password,
-                          const MessageSpec& spec);
+                          const MessageToPost& plan);
 
 struct HeldMessage {
   std::uint32_t link = 0;  // the link's id, or the board message number

@@ -118,8 +118,8 @@ std::string MarkNewestRead(Session* session) {
   return "";
 }
 
-std::string PasswordOf(const SamplePostOfficeSetup& spec, const std::string& name) {
-  for (const SampleEntry& entry : spec.entries) {
+std::string PasswordOf(const SamplePostOfficeSetup& plan, const std::string& name) {
+  for (const SampleEntry& entry : plan.entries) {
     if (entry.name == name) return entry.password;
   }
   return "";
@@ -166,8 +166,8 @@ std::vector<SampleMessage> DemoMessages() {
 }  // namespace
 
 SamplePostOfficeSetup DemoPostOffice() {
-  SamplePostOfficeSetup spec;
-  spec.entries = {
+  SamplePostOfficeSetup plan;
+  plan.entries = {
       {"Okafor, Chidi", 'L', "", "Postmaster", "baobab"},
       {"Smith, Mary Ann", 'L', "", "Accounts", "tulip"},
       {"Brown, Robert", 'L', "", "Warehouse", "oak"},
@@ -181,53 +181,53 @@ SamplePostOfficeSetup DemoPostOffice() {
       {"Dubois, Pierre", 'R', "MHS:PDUBOIS@PARIS.FR", "Paris agent", ""},
       {"Bob", 'A', "Brown, Robert", "", ""},
   };
-  spec.public_lists = {
+  plan.public_lists = {
       {"#ALLSTAFF", {"Okafor, Chidi", "Smith, Mary Ann", "Brown, Robert", "Garcia, Elena", "Nakamura, Hiroshi"}},
       {"#SALES", {"Smith, Mary Ann", "Nakamura, Hiroshi", "Lindqvist, Anna"}},
       {"#Social", {"Garcia, Elena", "Brown, Robert"}},
   };
-  spec.private_lists = {
+  plan.private_lists = {
       {"Smith, Mary Ann",
        {{"BOOK CLUB", {"Garcia, Elena", "Brown, Robert"}}, {"PROJECT ALPHA", {"Nakamura, Hiroshi", "Lindqvist, Anna"}}}},
       {"Brown, Robert", {{"LUNCH", {}}}},
   };
-  spec.messages = DemoMessages();
-  spec.read_marks = {{0, "Garcia, Elena"}};
-  return spec;
+  plan.messages = DemoMessages();
+  plan.read_marks = {{0, "Garcia, Elena"}};
+  return plan;
 }
 
 SamplePostOfficeSetup DemoDirectory() {
-  SamplePostOfficeSetup spec = DemoPostOffice();
-  spec.public_lists.clear();
-  spec.private_lists.clear();
-  spec.messages.clear();
-  spec.read_marks.clear();
-  return spec;
+  SamplePostOfficeSetup plan = DemoPostOffice();
+  plan.public_lists.clear();
+  plan.private_lists.clear();
+  plan.messages.clear();
+  plan.read_marks.clear();
+  return plan;
 }
 
-std::string BuildSamplePostOffice(const std::string& directory, const SamplePostOfficeSetup& spec,
+std::string BuildSamplePostOffice(const std::string& directory, const SamplePostOfficeSetup& plan,
                                   const std::string& root_key_file) {
-  PostOfficeBuilder builder(directory, spec.office);
+  PostOfficeBuilder builder(directory, plan.office);
   builder.Build();
-  if (std::string failure = AddEntries(builder, spec.entries); !failure.empty()) return failure;
-  if (!root_key_file.empty()) WriteKeyRecordFile(root_key_file, spec.office.root_key);
+  if (std::string failure = AddEntries(builder, plan.entries); !failure.empty()) return failure;
+  if (!root_key_file.empty()) WriteKeyRecordFile(root_key_file, plan.office.root_key);
 
   {
     SessionGuard office;
-    if (std::string failure = LogIn(directory, spec.office.name, spec.office.password, &office); !failure.empty()) {
+    if (std::string failure = LogIn(directory, plan.office.name, plan.office.password, &office); !failure.empty()) {
       return failure;
     }
-    if (std::string failure = AddLists(office.session, object_type::kPublicLists, spec.public_lists);
+    if (std::string failure = AddLists(office.session, object_type::kPublicLists, plan.public_lists);
         !failure.empty()) {
       return failure;
     }
-    if (std::string failure = AddLists(office.session, object_type::kBulletinBoards, spec.boards); !failure.empty()) {
+    if (std::string failure = AddLists(office.session, object_type::kBulletinBoards, plan.boards); !failure.empty()) {
       return failure;
     }
   }
-  for (const SampleOwnLists& own : spec.private_lists) {
+  for (const SampleOwnLists& own : plan.private_lists) {
     SessionGuard user;
-    if (std::string failure = LogIn(directory, own.owner, PasswordOf(spec, own.owner), &user); !failure.empty()) {
+    if (std::string failure = LogIn(directory, own.owner, PasswordOf(plan, own.owner), &user); !failure.empty()) {
       return failure;
     }
     if (std::string failure = AddLists(user.session, object_type::kPrivateLists, own.lists); !failure.empty()) {
@@ -235,8 +235,8 @@ std::string BuildSamplePostOffice(const std::string& directory, const SamplePost
     }
   }
   std::vector<StoredMessage> posted_messages;
-  for (const SampleMessage& sample : spec.messages) {
-    MessageSpec message = sample.message;
+  for (const SampleMessage& sample : plan.messages) {
+    MessageToPost message = sample.message;
     if (sample.attaches >= 0) {
       if (static_cast<std::size_t>(sample.attaches) >= posted_messages.size()) {
         return "\"" + message.subject + "\" attaches a message not posted before it";
@@ -244,7 +244,7 @@ std::string BuildSamplePostOffice(const std::string& directory, const SamplePost
       message.attached = posted_messages[static_cast<std::size_t>(sample.attaches)];
     }
     SessionGuard author;
-    if (std::string failure = LogIn(directory, sample.author, PasswordOf(spec, sample.author), &author);
+    if (std::string failure = LogIn(directory, sample.author, PasswordOf(plan, sample.author), &author);
         !failure.empty()) {
       return failure;
     }
@@ -253,10 +253,10 @@ std::string BuildSamplePostOffice(const std::string& directory, const SamplePost
       return "posting \"" + message.subject + "\" gave " + std::to_string(posted.error);
     }
     posted_messages.push_back({posted.slot, posted.sequence});
-    for (const SampleReadMark& mark : spec.read_marks) {
+    for (const SampleReadMark& mark : plan.read_marks) {
       if (static_cast<std::size_t>(mark.message) + 1 != posted_messages.size()) continue;
       SessionGuard recipient;
-      if (std::string failure = LogIn(directory, mark.reader, PasswordOf(spec, mark.reader), &recipient);
+      if (std::string failure = LogIn(directory, mark.reader, PasswordOf(plan, mark.reader), &recipient);
           !failure.empty()) {
         return failure;
       }

@@ -42,7 +42,7 @@ struct SampleOwnLists {
 // A message a local user of the entries posts.
 struct SampleMessage {
   std::string author;
-  MessageSpec message;
+  MessageToPost message;
   // The index of an earlier message of the list that this one carries as
   // an attached message (a forward), or -1.
   int attaches = -1;
@@ -78,7 +78,7 @@ SamplePostOfficeSetup DemoDirectory();
 // exist) and writes its root key record to `root_key_file` when that is not
 // empty. Returns an empty text on success; otherwise which engine call this
 // build cannot make yet.
-std::string BuildSamplePostOffice(const std::string& directory, const SamplePostOfficeSetup& spec,
+std::string BuildSamplePostOffice(const std::string& directory, const SamplePostOfficeSetup& plan,
                                   const std::string& root_key_file = "");
 
 }  // namespace po::test

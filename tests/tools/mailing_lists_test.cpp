@@ -112,18 +112,18 @@ TEST_F(MailingListsTest, ShowShrdListsThePublicLists) {
 }
 
 TEST_F(MailingListsTest, AnOfficeWithoutPublicLists) {
-  SamplePostOfficeSetup spec = DemoPostOffice();
-  spec.public_lists.clear();
-  PO_BUILD_OR_SKIP(spec);
+  SamplePostOfficeSetup plan = DemoPostOffice();
+  plan.public_lists.clear();
+  PO_BUILD_OR_SKIP(plan);
   PO_EXPECT_OUTPUT(Run("showshrd", {"/NGarcia, Elena", "/Pmaple", DirectoryOption()}),
                    std::string(kShowShrdBanner) + "no mailing lists\n" + kShrdClosing, "", 0);
 }
 
 TEST_F(MailingListsTest, HiddenListsAreSeenByTheAdministratorOnly) {
-  SamplePostOfficeSetup spec = DemoPostOffice();
-  spec.public_lists.push_back({"#MANAGERS", {"Okafor, Chidi", "Smith, Mary Ann"}, true});
-  spec.private_lists[0].lists.push_back({"ARCHIVE", {"Okafor, Chidi"}, true});
-  PO_BUILD_OR_SKIP(spec);
+  SamplePostOfficeSetup plan = DemoPostOffice();
+  plan.public_lists.push_back({"#MANAGERS", {"Okafor, Chidi", "Smith, Mary Ann"}, true});
+  plan.private_lists[0].lists.push_back({"ARCHIVE", {"Okafor, Chidi"}, true});
+  PO_BUILD_OR_SKIP(plan);
   const std::string managers = "mailing list: #MANAGERS\n   name: Okafor, Chidi\n   name: Smith, Mary Ann\n\n";
   // The first user of the office is its administrator.
   PO_EXPECT_OUTPUT(Run("showshrd", {"/NOkafor, Chidi", "/Pbaobab", DirectoryOption(), "/ROSTERmanagers"}),

@@ -58,18 +58,18 @@ TEST_F(RosterTest, AUserInNoList) {
 }
 
 TEST_F(RosterTest, AnOfficeWithoutLists) {
-  SamplePostOfficeSetup spec = DemoPostOffice();
-  spec.public_lists.clear();
-  PO_BUILD_OR_SKIP(spec);
+  SamplePostOfficeSetup plan = DemoPostOffice();
+  plan.public_lists.clear();
+  PO_BUILD_OR_SKIP(plan);
   ExpectListed("Garcia, Elena", "maple",
                "no mailing lists in this post office\n"
                "\"Garcia, Elena\" is not in any public mailing lists\n");
 }
 
 TEST_F(RosterTest, AHiddenListCountsForTheAdministratorOnly) {
-  SamplePostOfficeSetup spec = DemoPostOffice();
-  spec.public_lists.push_back({"#MANAGERS", {"Okafor, Chidi", "Kowalski, Jan"}, true});
-  PO_BUILD_OR_SKIP(spec);
+  SamplePostOfficeSetup plan = DemoPostOffice();
+  plan.public_lists.push_back({"#MANAGERS", {"Okafor, Chidi", "Kowalski, Jan"}, true});
+  PO_BUILD_OR_SKIP(plan);
   ExpectListed("Kowalski, Jan", "birch", "\"Kowalski, Jan\" is not in any public mailing lists\n");
   ExpectListed("Chidi Okafor", "baobab",
                "\"Chidi Okafor\" is in mailing list \"#ALLSTAFF\"\n"

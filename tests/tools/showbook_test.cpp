@@ -106,11 +106,11 @@ TEST_F(ShowBookTest, BriefListsTheNamesOnly) {
 }
 
 TEST_F(ShowBookTest, LongNamesAreCutToThirtyEightCharacters) {
-  SamplePostOfficeSetup spec;
+  SamplePostOfficeSetup plan;
   const std::string long_name = "Featherstonehaugh-Cholmondeley, Bartholomew Alexan";
   ASSERT_EQ(long_name.size(), 50u);
-  spec.entries = {{long_name, 'L', "", "A comment longer than its column", "quill"}};
-  PO_BUILD_OR_SKIP(spec);
+  plan.entries = {{long_name, 'L', "", "A comment longer than its column", "quill"}};
+  PO_BUILD_OR_SKIP(plan);
   // The first 38 characters and two blanks.
   const std::string shown = "Featherstonehaugh-Cholmondeley, Bartho  L                    A comment longer  \n";
   ASSERT_EQ(shown.size(), 80u);
@@ -170,10 +170,10 @@ TEST_F(ShowBookTest, AnEntryThatIsItsOwnSuccessorEndsTheListingWithTheFatalError
 }
 
 TEST_F(ShowBookTest, CodePageNamesShowAsUtf8OnAUtf8Locale) {
-  SamplePostOfficeSetup spec;
+  SamplePostOfficeSetup plan;
   // Stored in code page 437: u and o with diaeresis are 0x81 and 0x94.
-  spec.entries = {{"M\x81ller, J\x81rgen", 'L', "", "K\x94ln", "rhein"}};
-  PO_BUILD_OR_SKIP(spec);
+  plan.entries = {{"M\x81ller, J\x81rgen", 'L', "", "K\x94ln", "rhein"}};
+  PO_BUILD_OR_SKIP(plan);
   const std::string line = "M\u00fcller, J\u00fcrgen" + std::string(26, ' ') + "L  " + std::string(18, ' ') +
                            "K\u00f6ln" + std::string(14, ' ') + "\n";
   // The name is typed in UTF-8 too.
@@ -185,9 +185,9 @@ TEST_F(ShowBookTest, CodePageNamesShowAsUtf8OnAUtf8Locale) {
 // A comment that would colour the screen (CSI), swallow the lines after it
 // (an unfinished OSC title) and act as C1 controls on an 8-bit terminal.
 TEST_F(ShowBookTest, StoredControlBytesShowAsStandIns) {
-  SamplePostOfficeSetup spec;
-  spec.entries = {{"Mallory, Eve", 'L', "", "\x1B[31mR\x1B]2;T\x9B\x90\x7F", "ink"}};
-  PO_BUILD_OR_SKIP(spec);
+  SamplePostOfficeSetup plan;
+  plan.entries = {{"Mallory, Eve", 'L', "", "\x1B[31mR\x1B]2;T\x9B\x90\x7F", "ink"}};
+  PO_BUILD_OR_SKIP(plan);
   const std::string name = "Mallory, Eve" + std::string(28, ' ') + "L  " + std::string(18, ' ');
   const std::vector<std::string> args = {"/NMallory, Eve", "/Pink", DirectoryOption()};
   struct Case {

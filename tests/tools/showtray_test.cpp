@@ -115,8 +115,8 @@ TEST_F(ShowTrayTest, TheSamplePostOffice) {
 }
 
 TEST_F(ShowTrayTest, EveryItemLabelAndTheUnknownType) {
-  SamplePostOfficeSetup spec = DemoDirectory();
-  spec.messages = {ToJan("All kinds",
+  SamplePostOfficeSetup plan = DemoDirectory();
+  plan.messages = {ToJan("All kinds",
                          {{1, "Letter", "Dear Jan,\r\n"},
                           {2, "Logo", "image"},
                           {3, "REPORT.DOC", "file"},
@@ -124,7 +124,7 @@ TEST_F(ShowTrayTest, EveryItemLabelAndTheUnknownType) {
                           {5, "Order form", "form"}},
                          3),
                    ToJan("Nothing attached", {})};
-  PO_BUILD_OR_SKIP(spec);
+  PO_BUILD_OR_SKIP(plan);
   PO_EXPECT_OUTPUT(List("Kowalski, Jan", "birch"),
                    std::string(kShowTrayBanner) +
                        Block("All kinds", "high",
@@ -138,27 +138,27 @@ TEST_F(ShowTrayTest, EveryItemLabelAndTheUnknownType) {
 }
 
 TEST_F(ShowTrayTest, BriefListsOneSubjectALine) {
-  SamplePostOfficeSetup spec = DemoDirectory();
-  spec.messages = {ToJan("First", {{1, "A", "a\r\n"}}), ToJan("", {}), ToJan("Third", {}, 1)};
-  spec.read_marks = {{2, "Kowalski, Jan"}};
-  PO_BUILD_OR_SKIP(spec);
+  SamplePostOfficeSetup plan = DemoDirectory();
+  plan.messages = {ToJan("First", {{1, "A", "a\r\n"}}), ToJan("", {}), ToJan("Third", {}, 1)};
+  plan.read_marks = {{2, "Kowalski, Jan"}};
+  PO_BUILD_OR_SKIP(plan);
   PO_EXPECT_OUTPUT(List("Kowalski, Jan", "birch", true), std::string(kShowTrayBanner) + "First\n\nThird\n" + kClosing,
                    "3 messages   2 new   1 read\n\n", 0);
 }
 
 TEST_F(ShowTrayTest, AnInboxThatCannotBeOpenedEndsTheProgram) {
-  SamplePostOfficeSetup spec = DemoDirectory();
-  spec.messages = {ToJan("Lost", {})};
-  PO_BUILD_OR_SKIP(spec);
+  SamplePostOfficeSetup plan = DemoDirectory();
+  plan.messages = {ToJan("Lost", {})};
+  PO_BUILD_OR_SKIP(plan);
   // The mailbox file names no inbox record.
   EditMailbox("Kowalski, Jan", "birch", [](UserPT& mailbox, DBP) { mailbox.WriteLong(header::kInbox, 0); });
   PO_EXPECT_OUTPUT(List("Kowalski, Jan", "birch"), kShowTrayBanner, "error opening inbox\naborting program\n", 1);
 }
 
 TEST_F(ShowTrayTest, AMessageWhoseRecordIsGoneIsReportedAndSkipped) {
-  SamplePostOfficeSetup spec = DemoDirectory();
-  spec.messages = {ToJan("Gone", {}), ToJan("Kept", {})};
-  PO_BUILD_OR_SKIP(spec);
+  SamplePostOfficeSetup plan = DemoDirectory();
+  plan.messages = {ToJan("Gone", {}), ToJan("Kept", {})};
+  PO_BUILD_OR_SKIP(plan);
   // The first link's sequence number names no stored record.
   EditMailbox("Kowalski, Jan", "birch", [](UserPT& mailbox, DBP inbox) {
     const DBP first = mailbox.ReadLong(inbox + titled_field::kMessages);
@@ -180,9 +180,9 @@ TEST_F(ShowTrayTest, AMessageWhoseRecordIsGoneIsReportedAndSkipped) {
 }
 
 TEST_F(ShowTrayTest, AChainThatLoopsEndsWithAnEngineErrorNotAHang) {
-  SamplePostOfficeSetup spec = DemoDirectory();
-  spec.messages = {ToJan("One", {}), ToJan("Two", {})};
-  PO_BUILD_OR_SKIP(spec);
+  SamplePostOfficeSetup plan = DemoDirectory();
+  plan.messages = {ToJan("One", {}), ToJan("Two", {})};
+  PO_BUILD_OR_SKIP(plan);
   EditMailbox("Kowalski, Jan", "birch", [](UserPT& mailbox, DBP inbox) {
     const DBP first = mailbox.ReadLong(inbox + titled_field::kMessages);
     const DBP second = mailbox.ReadLong(first);

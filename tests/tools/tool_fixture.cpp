@@ -16,10 +16,10 @@ ToolTest::ToolTest() : office_(temp_.File("PO")), root_key_file_(temp_.File("roo
   InstallRootKey(PostOfficeSetup{}.root_key);
 }
 
-bool ToolTest::Build(const SamplePostOfficeSetup& spec) {
+bool ToolTest::Build(const SamplePostOfficeSetup& plan) {
   std::filesystem::remove_all(office_);
   std::filesystem::create_directory(office_);
-  missing_ = BuildSamplePostOffice(office_, spec, root_key_file_);
+  missing_ = BuildSamplePostOffice(office_, plan, root_key_file_);
   return missing_.empty();
 }
 

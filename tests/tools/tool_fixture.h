@@ -25,9 +25,9 @@ class ToolTest : public ::testing::Test {
  protected:
   ToolTest();
 
-  // Builds `spec` as the post office, afresh; false (with the reason in `missing_`)
+  // Builds `plan` as the post office, afresh; false (with the reason in `missing_`)
   // when this build of the engine cannot make it yet.
-  bool Build(const SamplePostOfficeSetup& spec = DemoPostOffice());
+  bool Build(const SamplePostOfficeSetup& plan = DemoPostOffice());
 
   // False (with the reason in `missing_`) when the engine does not yet
   // answer a log-in on a directory without a post office with -15.

@@ -19,7 +19,7 @@
 namespace po::vim {
 namespace {
 
-using test::EntrySpec;
+using test::EntryValues;
 
 constexpr AttributeCode kTitle = MakeAttribute(kAttrText, 3);
 
@@ -50,7 +50,7 @@ class ReadOnlyText {
 class EngineWrappersTest : public ::testing::Test {
  protected:
   EngineWrappersTest() : machine_(MachineCharset()), current_(CurrentCharset()) {
-    EntrySpec ann;
+    EntryValues ann;
     ann.name = "Brown, Ann";
     ann.number = 1;
     fixture_.writer().Add(ann).Administrator(1);

@@ -59,17 +59,17 @@ class GrpauditTest : public ToolTest {
   // Two local users, with the public lists Empty, Sales (both users) and
   // Support (Ann Brown).
   static SamplePostOfficeSetup Office() {
-    SamplePostOfficeSetup spec;
-    spec.entries = {{"Smith, John", 'L', "", "", "pw"}, {"Brown, Ann", 'L', "", "", "pw"}};
-    spec.public_lists = {{"Empty", {}}, {"Sales", {"Smith, John", "Brown, Ann"}}, {"Support", {"Brown, Ann"}}};
-    return spec;
+    SamplePostOfficeSetup plan;
+    plan.entries = {{"Smith, John", 'L', "", "", "pw"}, {"Brown, Ann", 'L', "", "", "pw"}};
+    plan.public_lists = {{"Empty", {}}, {"Sales", {"Smith, John", "Brown, Ann"}}, {"Support", {"Brown, Ann"}}};
+    return plan;
   }
 
-  bool BuildWithGone(const SamplePostOfficeSetup& spec, const std::vector<std::pair<std::string, std::string>>& gone) {
-    if (!Build(spec)) return false;
+  bool BuildWithGone(const SamplePostOfficeSetup& plan, const std::vector<std::pair<std::string, std::string>>& gone) {
+    if (!Build(plan)) return false;
     std::uint32_t number = 9001;
     for (const auto& [list, name] : gone) {
-      missing_ = AddGoneParticipant(office(), spec.office, list, name, number++);
+      missing_ = AddGoneParticipant(office(), plan.office, list, name, number++);
       if (!missing_.empty()) return false;
     }
     return true;
@@ -102,32 +102,32 @@ TEST_F(GrpauditTest, UsageAndParserErrors) {
 }
 
 TEST_F(GrpauditTest, AuditsThePublicLists) {
-  SamplePostOfficeSetup spec = Office();
+  SamplePostOfficeSetup plan = Office();
   struct Case {
     const char* what;
-    SamplePostOfficeSetup spec;
+    SamplePostOfficeSetup plan;
     std::vector<std::pair<std::string, std::string>> gone;
     std::string report;
   };
-  SamplePostOfficeSetup no_lists = spec;
+  SamplePostOfficeSetup no_lists = plan;
   no_lists.public_lists.clear();
   const std::vector<Case> cases = {
       {"two gone",
-       spec,
+       plan,
        {{"Sales", "Gone, Guy"}, {"Support", "Lost, Lucy"}},
        "Guy Gone is in \"Sales\" but is not in the directory\n"
        "Lucy Lost is in \"Support\" but is not in the directory\n"
        "there are 2 participants in mailing lists that are not in the directory\n"},
       {"one gone",
-       spec,
+       plan,
        {{"Support", "Abel, Zed"}},
        "Zed Abel is in \"Support\" but is not in the directory\n"
        "there is one participant in a mailing list that is not in the directory\n"},
-      {"none gone", spec, {}, kAllPresent},
+      {"none gone", plan, {}, kAllPresent},
       {"no public lists", no_lists, {}, kAllPresent},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(BuildWithGone(c.spec, c.gone)) << c.what << ": " << missing_;
+    ASSERT_TRUE(BuildWithGone(c.plan, c.gone)) << c.what << ": " << missing_;
     const auto before = Files(office());
     PO_EXPECT_OUTPUT(Audit(), Banner(c.report + kSuccess), "", 0);
     EXPECT_EQ(Files(office()), before) << c.what;
@@ -183,9 +183,9 @@ TEST_F(GrpauditTest, LogInLoop) {
 // the name unknown, both joined with an empty password; that password
 // wrong, it is asked for.
 TEST_F(GrpauditTest, ThreePlainWordsJoinIntoTheName) {
-  SamplePostOfficeSetup spec = Office();
-  spec.office.name = "HEAD OFFICE";
-  ASSERT_TRUE(Build(spec)) << missing_;
+  SamplePostOfficeSetup plan = Office();
+  plan.office.name = "HEAD OFFICE";
+  ASSERT_TRUE(Build(plan)) << missing_;
   PO_EXPECT_OUTPUT(Run("grpaudit", {"HEAD", "OFFICE", kDriveDirectory}, "Secret\n"),
                    Banner(std::string(kAllPresent) + kSuccess), "post office password: \n", 0);
 }
@@ -193,10 +193,10 @@ TEST_F(GrpauditTest, ThreePlainWordsJoinIntoTheName) {
 // On code page 850 the session speaks 850 too, so a name with a letter
 // that code page 437 lacks (0x9B, o with a stroke) is matched as stored.
 TEST_F(GrpauditTest, NamesKeepTheMachinesCodePage) {
-  SamplePostOfficeSetup spec = Office();
-  spec.entries.push_back({"Str\x9Bm, Ole", 'L', "", "", "pw"});
-  spec.public_lists[1].participants.push_back("Str\x9Bm, Ole");
-  ASSERT_TRUE(Build(spec)) << missing_;
+  SamplePostOfficeSetup plan = Office();
+  plan.entries.push_back({"Str\x9Bm, Ole", 'L', "", "", "pw"});
+  plan.public_lists[1].participants.push_back("Str\x9Bm, Ole");
+  ASSERT_TRUE(Build(plan)) << missing_;
   PO_EXPECT_OUTPUT(Run("grpaudit", {"/NHEADOFFICE", "/PSecret", DirectoryOption()}, "", {"DOSCODEPAGE=850"}),
                    Banner(std::string(kAllPresent) + kSuccess), "", 0);
 }
@@ -216,12 +216,12 @@ TEST_F(GrpauditTest, WithoutItsMessageFile) {
 }
 
 TEST_F(GrpauditTest, ADamagedParticipantChainIsReported) {
-  const SamplePostOfficeSetup spec = Office();
-  ASSERT_TRUE(Build(spec)) << missing_;
-  const std::uint32_t sales = PublicListId(office(), spec.office, "Sales");
+  const SamplePostOfficeSetup plan = Office();
+  ASSERT_TRUE(Build(plan)) << missing_;
+  const std::uint32_t sales = PublicListId(office(), plan.office, "Sales");
   ASSERT_NE(sales, 0u);
-  const FileCipher root = FileCipher::FromKeyRecord(spec.office.root_key);
-  EditPagedFile(office() + "/dirvault", &root, spec.office.format_level,
+  const FileCipher root = FileCipher::FromKeyRecord(plan.office.root_key);
+  EditPagedFile(office() + "/dirvault", &root, plan.office.format_level,
                 [&](PageImage& image) { image.SetLong(sales + titled_field::kFirstParticipant, 0x7FFFFF00u); });
   PO_EXPECT_OUTPUT(Audit(), Banner("VIM enumerate group member error\nfatal error\nDBP out of range\n"), "", 1);
 }

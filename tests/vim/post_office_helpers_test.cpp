@@ -19,12 +19,12 @@
 namespace po::vim {
 namespace {
 
-using test::EntrySpec;
+using test::EntryValues;
 
 constexpr AttributeCode kSortName = MakeAttribute(kAttrText, 3);
 
-EntrySpec Entry(const char* name, std::int32_t number, std::uint16_t flags = 0, const char* address = "") {
-  EntrySpec e;
+EntryValues Entry(const char* name, std::int32_t number, std::uint16_t flags = 0, const char* address = "") {
+  EntryValues e;
   e.name = name;
   e.number = number;
   e.flags = flags;

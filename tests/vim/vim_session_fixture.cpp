@@ -6,8 +6,8 @@
 namespace po::vim {
 namespace {
 
-test::EntrySpec Entry(const char* name, std::int32_t number, std::uint16_t flags = 0, const char* password = "pw") {
-  test::EntrySpec e;
+test::EntryValues Entry(const char* name, std::int32_t number, std::uint16_t flags = 0, const char* password = "pw") {
+  test::EntryValues e;
   e.name = name;
   e.number = number;
   e.flags = flags;
