@@ -25,6 +25,7 @@
 
 #include "engine/files/crypt.h"
 #include "engine/files/db_page.h"
+#include "bench/tool_run_timer.h"
 #include "tests/support/sample_post_office.h"
 #include "tests/support/temp_dir.h"
 
@@ -85,30 +86,7 @@ po::test::SamplePostOfficeSetup OfficeOf(int entries) {
 // Runs SHOWBOOK on the office with its listing sent to /dev/null; the
 // seconds it took, or a negative value when it failed.
 double TimeShowBook(const std::string& office, const std::string& root_key) {
-  // The tools are built beside the benchmarks, in bin/.
-  const std::string program =
-      (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "showbook").string();
-  std::string name = std::string("/N") + kReader;
-  std::string password = std::string("/P") + kReaderPassword;
-  std::string directory = "/D" + office;
-  std::string key = "TWROOTKEY=" + root_key;
-  std::string locale = "LC_ALL=C";
-  char* argv[] = {const_cast<char*>(program.c_str()), name.data(), password.data(), directory.data(), nullptr};
-  char* envp[] = {key.data(), locale.data(), nullptr};
-  const Clock::time_point start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null_fd = ::open("/dev/null", O_WRONLY);
-    ::dup2(null_fd, 1);
-    ::execve(argv[0], argv, envp);
-    ::_exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  ::wait4(pid, &status, 0, &usage);
-  g_tool_peak_kb = usage.ru_maxrss;
-  const double seconds = SecondsSince(start);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  return po::bench::TimeToolRun("showbook", kReader, kReaderPassword, office, root_key, &g_tool_peak_kb);
 }
 
 // Reads and deciphers every page of dirvault once; the seconds it took.

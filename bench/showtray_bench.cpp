@@ -27,6 +27,7 @@
 #include "engine/flat/flat_api.h"
 #include "messages/record/head_buf.h"
 #include "tests/support/message_poster.h"
+#include "bench/tool_run_timer.h"
 #include "tests/support/sample_post_office.h"
 #include "tests/support/temp_dir.h"
 
@@ -82,30 +83,7 @@ bool Fill(const std::string& office, int messages) {
 // Runs SHOWTRAY on the office with its listing sent to /dev/null; the
 // seconds it took, or a negative value when it failed.
 double TimeShowTray(const std::string& office, const std::string& root_key) {
-  const std::string program =
-      (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "showtray").string();
-  std::string name = std::string("/N") + kReader;
-  std::string password = std::string("/P") + kReaderPassword;
-  std::string directory = "/D" + office;
-  std::string key = "TWROOTKEY=" + root_key;
-  std::string locale = "LC_ALL=C";
-  char* argv[] = {const_cast<char*>(program.c_str()), name.data(), password.data(), directory.data(), nullptr};
-  char* envp[] = {key.data(), locale.data(), nullptr};
-  const Clock::time_point start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null_fd = ::open("/dev/null", O_WRONLY);
-    ::dup2(null_fd, 1);
-    ::dup2(null_fd, 2);
-    ::execve(argv[0], argv, envp);
-    ::_exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  ::wait4(pid, &status, 0, &usage);
-  g_tool_peak_kb = usage.ru_maxrss;
-  const double seconds = SecondsSince(start);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  return po::bench::TimeToolRun("showtray", kReader, kReaderPassword, office, root_key, &g_tool_peak_kb);
 }
 
 // Reads and deciphers once every page of the reader's mailbox file and of
