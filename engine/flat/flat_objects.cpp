@@ -21,8 +21,6 @@ namespace {
 // The object type code whose classes this build does not have yet.
 const char* UnbuiltTypeName(ObjectType type) {
   switch (type) {
-    case object_type::kForward: return "the forward object";
-    case object_type::kReply: return "the reply object";
     case object_type::kArchive: return "the archive file";
     default: return nullptr;
   }
@@ -53,6 +51,8 @@ EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type
     case object_type::kItems:
     case object_type::kContentStreams:
     case object_type::kAttachedMessages:
+    case object_type::kForward:
+    case object_type::kReply:
     case object_type::kRecipients:
     case object_type::kAuthor:
     case object_type::kAddressList: return OpenMessageObject(session, parent, type);
@@ -65,6 +65,7 @@ EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type
 }
 
 int CloseObject(EngineObject* object) {
+  ReleaseMessageObject(object);
   delete object;
   return 0;
 }
