@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "engine/lists/bboard.h"
 #include "engine/directory/directory.h"
@@ -65,8 +66,9 @@ EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type
 }
 
 int CloseObject(EngineObject* object) {
+  // Deleted even when giving back ends in a fatal error.
+  const std::unique_ptr<EngineObject> closed(object);
   ReleaseMessageObject(object);
-  delete object;
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/flat/message_objects.h"
+#include "engine/session/session.h"
 #include "messages/lists/msg.h"
 #include "messages/lists/msg_ref_q.h"
 #include "messages/record/head_buf.h"
@@ -30,7 +31,9 @@ void GiveBackBorrowed(HeadBuf& record) {
 }
 
 void ReleaseComposedRecord(EngineObject* object) {
-  const std::shared_ptr<HeadBuf>* held = object != nullptr ? HeldRecord(object) : nullptr;
+  // Without a log-in the files are closed: what is still held stays.
+  if (object == nullptr || object->session() == nullptr || object->session()->login_state() == 0) return;
+  const std::shared_ptr<HeadBuf>* held = HeldRecord(object);
   if (held == nullptr || !*held || held->use_count() != 1) return;
   GiveBackBorrowed(**held);
 }
