@@ -31,11 +31,14 @@ void GiveBackBorrowed(HeadBuf& record) {
 }
 
 void ReleaseComposedRecord(EngineObject* object) {
-  // Without a log-in the files are closed: what is still held stays.
-  if (object == nullptr || object->session() == nullptr || object->session()->login_state() == 0) return;
-  const std::shared_ptr<HeadBuf>* held = HeldRecord(object);
+  const std::shared_ptr<HeadBuf>* held = object != nullptr ? HeldRecord(object) : nullptr;
   if (held == nullptr || !*held || held->use_count() != 1) return;
-  GiveBackBorrowed(**held);
+  HeadBuf& record = **held;
+  // Most objects borrow nothing, and only those that do need their
+  // session; without a log-in its files are closed and what is held stays.
+  if (!record.source_record() && record.held_references() == nullptr) return;
+  if (record.session() == nullptr || record.session()->login_state() == 0) return;
+  GiveBackBorrowed(record);
 }
 
 void ReleaseMessageObject(EngineObject* object) { ReleaseComposedRecord(object); }

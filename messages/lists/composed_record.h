@@ -19,7 +19,9 @@ class HeadBuf;
 void GiveBackBorrowed(HeadBuf& record);
 
 // When `object` (a message or a list opened under one) is the last holder
-// of a record that borrows, gives the borrowed references back.
+// of a record that borrows, gives the borrowed references back. Only such
+// a record reaches its session, which must then still be there (objects
+// are closed before their session goes).
 void ReleaseComposedRecord(EngineObject* object);
 
 }  // namespace po
