@@ -153,6 +153,24 @@ TEST_F(ReplyForwardTest, AReplyUnderAMessageAnswersItsAuthorWithItsItems) {
   EXPECT_EQ(content.items[0].streams.back().bytes, "1999: 12,000");
 }
 
+TEST_F(ReplyForwardTest, ANewMessageUnderAMessageTakesItsItemsAndNothingElse) {
+  const PostedMessage source = PostFiguresToSmith("Budget");
+  LoggedIn smith = LogIn(kSmith);
+  OpenContainer(smith.get());
+  Object message(OpenObject(smith.get(), messages_.get(), object_type::kMessages));
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(Text(message.get(), msg_attr::kSubject), "(none)");
+  EXPECT_EQ(Text(message.get(), msg_attr::kAuthor), "John Smith");
+  EXPECT_TRUE(Addresses(smith.get(), message.get()).empty());
+  Object items(OpenObject(smith.get(), message.get(), object_type::kItems));
+  ASSERT_EQ(CountEntries(items.get()), 1u);
+  EXPECT_EQ(Text(items.get(), MakeAttribute(kAttrText, 3)), "Figures");
+  items.reset();
+  EXPECT_EQ(References(smith.get(), source.slot, source.sequence), 2);
+  message.reset();
+  EXPECT_EQ(References(smith.get(), source.slot, source.sequence), 1);
+}
+
 TEST_F(ReplyForwardTest, ASubjectTooLongForTheReplyLeavesItWithoutOne) {
   MessageToPost plan;
   plan.subject = std::string(58, 's');
