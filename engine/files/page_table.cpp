@@ -72,6 +72,8 @@ void PageTable::StartNewFile() {
 }
 
 bool PageTable::WriteKeyHeader(const KeyRecord& record) {
+  // A new key: pages kept under the old one would decipher differently.
+  Cache().kept().ForgetOwner(file_number_);
   if (!Crypt::WriteKeyHeader(record)) return false;
   WriteLong(header::kEndPointer, DbPage::kFirstRecordPlace);
   return true;
@@ -82,6 +84,8 @@ bool PageTable::Close() {
     for (int slot = 0; slot < kSlots; ++slot) WriteBack(slot, true);
     DropPages();
     if (lock_state_ != 0) EndUpdate();
+    // The next opening may find another file, or another key, by the name.
+    if (cache_ != nullptr) cache_->kept().ForgetOwner(file_number_);
   }
   return File::Close();
 }

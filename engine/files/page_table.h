@@ -12,9 +12,11 @@
 // verified by reading it back, before it unlocks. Page operations that
 // needed retries, or failed, are logged in the session's error log.
 //
-// Pages once read stay deciphered in the session's cache (KeptPages) until
-// the file's pages are dropped: by the change test (Refresh), at every
-// BeginUpdate, on a read past the end pointer, at Open and Close.
+// Pages once read stay deciphered in the session's cache (KeptPages). Where
+// the file's pages are dropped (the change test in Refresh, every
+// BeginUpdate, a read past the end pointer) each page is read from the disk
+// again at its next use, but deciphered again only when its stored bytes
+// differ from the kept ones; at Open and Close kept pages are forgotten.
 //
 // Pointers into the cache are valid only until the next page is mapped:
 // copy what you need before touching another record.
@@ -142,7 +144,13 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   void LoadPage(std::int32_t page, int index);
   void HoldPage(PageDescriptor& descriptor, std::int32_t page) const;
   void WriteBack(int slot, bool free_slot);
-  void WritePageVerified(std::int32_t page, std::uint8_t* buffer);
+  // Writes the page and reads it back until both agree; `stored` (kPageSize
+  // bytes) then holds the page's bytes as they lie in the file.
+  void WritePageVerified(std::int32_t page, std::uint8_t* buffer, std::uint8_t* stored);
+  // Reads the page's stored bytes (the file positioned at its start) into
+  // `stored` and its deciphered form into `buffer`: from the kept page when
+  // its stored bytes are unchanged, else deciphered. The count read.
+  std::uint32_t ReadPageAt(std::int32_t page, std::uint8_t* stored, std::uint8_t* buffer, bool* recalled);
   bool SlotIsStale(const Slot& slot) const;
   // Frees the eight slots and gives their buffers back to the cache.
   void FreeSlots() noexcept;
