@@ -19,6 +19,13 @@ bool KeptPages::Recall(std::int32_t owner, std::int32_t page, std::uint8_t* out)
   return true;
 }
 
+bool KeptPages::RecallAsKept(std::int32_t owner, std::int32_t page, std::uint8_t* out) const {
+  const auto found = where_.find(Key(owner, page));
+  if (found == where_.end()) return false;
+  std::memcpy(out, bytes_.data() + static_cast<std::size_t>(found->second) * kPageSize, kPageSize);
+  return true;
+}
+
 bool KeptPages::RecallUnchanged(std::int32_t owner, std::int32_t page, const std::uint8_t* stored,
                                 std::uint8_t* out) {
   const auto found = where_.find(Key(owner, page));

@@ -44,6 +44,9 @@ class KeptPages {
   // Copies the kept deciphered page into `out` (kPageSize bytes); false
   // when the page is not kept or is doubted.
   bool Recall(std::int32_t owner, std::int32_t page, std::uint8_t* out) const;
+  // The same, doubted or not: only for a guess that is checked afterwards
+  // on pages read afresh (PageTable's guess).
+  bool RecallAsKept(std::int32_t owner, std::int32_t page, std::uint8_t* out) const;
   // The same for a page just read from the disk as `stored`: true, with the
   // page copied into `out` and no longer doubted, when the kept stored
   // bytes equal `stored`, doubted or not.

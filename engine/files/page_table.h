@@ -96,6 +96,15 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   // the lock released. For the fatal path and for unwinding; never fails.
   void AbandonUpdate() noexcept;
 
+  // A guess on the pages as last kept: between BeginGuess and EndGuess
+  // (outside an update only) kept pages are served without reading the
+  // disk again, even where another station may have written since. What is
+  // read so is a guess that an update must check on pages read under its
+  // lock; EndGuess drops every page mapped meanwhile. Fatal -28 inside an
+  // update.
+  void BeginGuess();
+  void EndGuess() noexcept;
+
   // Forgets every cached page of the file and resets the disk buffers.
   // Outside an update changed pages cannot exist; inside one, pages with
   // changes not yet written are kept (the lock guarantees they are the
@@ -161,6 +170,7 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   std::int32_t file_number_;
   std::int16_t lock_state_ = 0;
   std::int16_t page_check_ = 0;
+  bool guessing_ = false;
   std::array<Slot, kSlots> slots_{};
   PageCache* cache_ = nullptr;
 };
@@ -179,6 +189,18 @@ class UpdateScope {
  private:
   PageTable& table_;
   bool open_ = true;
+};
+
+// A guess for a scope: BeginGuess at construction, EndGuess at the end.
+class GuessScope {
+ public:
+  explicit GuessScope(PageTable& table) : table_(table) { table_.BeginGuess(); }
+  ~GuessScope() { table_.EndGuess(); }
+  GuessScope(const GuessScope&) = delete;
+  GuessScope& operator=(const GuessScope&) = delete;
+
+ private:
+  PageTable& table_;
 };
 
 }  // namespace po

@@ -35,7 +35,9 @@ void PageTable::LoadPage(std::int32_t page, int index) {
   std::uint8_t* buffer = cache.buffer(index);
   // The buffer is about to change: until it holds the page it names nothing.
   descriptor.Clear();
-  if (cache.kept().Recall(file_number_, page, buffer)) {
+  const bool recalled = guessing_ ? cache.kept().RecallAsKept(file_number_, page, buffer)
+                                  : cache.kept().Recall(file_number_, page, buffer);
+  if (recalled) {
     HoldPage(descriptor, page);
     return;
   }
