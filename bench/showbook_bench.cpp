@@ -7,9 +7,10 @@
 // their ratio and SHOWBOOK's peak resident set. The listing should grow
 // linearly with the entries and stay within twice the floor.
 //
-// It prints the upkeep's cost of one addition too, beside its own floor:
-// reading, deciphering, enciphering, writing and reading back as many pages
-// as an addition writes on average. That cost should stay about the same as
+// It prints the upkeep's cost of one addition too (with the reads and
+// writes it made on average), beside its own floor: reading, deciphering,
+// enciphering, writing and reading back as many pages as an addition
+// writes. That cost should stay about the same as
 // the directory grows while the post office's indexes are sized for it, as
 // an administrator's tool sizes them (the engine makes neither): the name
 // index has 1,009 buckets unless told otherwise, since its duplicate check
@@ -175,8 +176,8 @@ int main(int argc, char** argv) {
   }
 
   std::printf("name index of %d buckets\n", buckets);
-  std::printf("%8s %12s %12s %14s %12s %8s %12s %10s %6s %10s %8s\n", "entries", "build s", "showbook s", "entries/s",
-              "floor s", "ratio", "peak RSS KB", "add ms", "pages", "floor ms", "ratio");
+  std::printf("%8s %12s %12s %14s %12s %8s %12s %10s %6s %6s %10s %8s\n", "entries", "build s", "showbook s", "entries/s",
+              "floor s", "ratio", "peak RSS KB", "add ms", "reads", "writes", "floor ms", "ratio");
   for (int size : sizes) {
     po::test::TempDir temp;
     const std::string office = temp.File("PO");
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
     const double build = SecondsSince(build_start);
     const int added = static_cast<int>(plan.entries.size());
     const int pages_per_add = std::max(1, (counting.Calls(po::FaultOp::kWrite) + added - 1) / added);
+    const int reads_per_add = counting.Calls(po::FaultOp::kRead) / added;
     const double add_floor = Best([&] { return TimePagesRewritten(office, plan.office.root_key, pages_per_add); });
     const double listing = Best([&] { return TimeShowBook(office, root_key); });
     const double floor = Best([&] { return TimeEveryPage(office, plan.office.root_key); });
@@ -208,8 +210,9 @@ int main(int argc, char** argv) {
     }
     const int listed = size + 1 + kHubs;
     const double add = build / added;
-    std::printf("%8d %12.3f %12.4f %14.0f %12.4f %8.2f %12ld %10.4f %6d %10.4f %8.2f\n", listed, build, listing,
-                listed / listing, floor, listing / floor, g_tool_peak_kb, add * 1000, pages_per_add, add_floor * 1000,
+    std::printf("%8d %12.3f %12.4f %14.0f %12.4f %8.2f %12ld %10.4f %6d %6d %10.4f %8.2f\n", listed, build, listing,
+                listed / listing, floor, listing / floor, g_tool_peak_kb, add * 1000, reads_per_add, pages_per_add,
+                add_floor * 1000,
                 add / add_floor);
   }
   return 0;
