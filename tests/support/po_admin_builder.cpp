@@ -43,14 +43,19 @@ void AddExchangeProfile(PageTable& dirvault, const ExchangeDefaults& exchange) {
 
 // An empty two-level letter index: 27 slots of {child node, first entry}
 // per node, the 27th for names that do not begin with a letter.
-void AddLetterIndex(PageTable& dirvault) {
+// A node whose link is at `link`, with a child under each letter A to Z
+// down to `levels` nodes deep.
+void AddLetterNode(PageTableStore& store, DBP link, int levels) {
   constexpr std::uint32_t kSlots = 27;
   constexpr std::uint32_t kSlotSize = 8;
+  const DBP node = AllocateZeroed(kSlots * kSlotSize, link, store);
+  if (levels <= 1) return;
+  for (std::uint32_t letter = 0; letter + 1 < kSlots; ++letter) AddLetterNode(store, node + letter * kSlotSize, levels - 1);
+}
+
+void AddLetterIndex(PageTable& dirvault, int levels) {
   PageTableStore store(dirvault);
-  const DBP root = AllocateZeroed(kSlots * kSlotSize, header::kLetterIndexRoot, store);
-  for (std::uint32_t letter = 0; letter + 1 < kSlots; ++letter) {
-    AllocateZeroed(kSlots * kSlotSize, root + letter * kSlotSize, store);
-  }
+  AddLetterNode(store, header::kLetterIndexRoot, levels);
 }
 
 // What no engine call makes: the name index's buckets of a blank post
@@ -64,7 +69,7 @@ void PrepareDirvault(const PostOfficeBuilder& builder, const AdminSetup& setup) 
   if (dirvault.ReadWord(header::kNameBucketCount) == 0) {
     dirvault.WriteWord(header::kNameBucketCount, setup.name_buckets);
   }
-  if (setup.letter_index && dirvault.ReadLong(header::kLetterIndexRoot) == 0) AddLetterIndex(dirvault);
+  if (setup.letter_index && dirvault.ReadLong(header::kLetterIndexRoot) == 0) AddLetterIndex(dirvault, setup.letter_index_levels);
   if (setup.exchange) AddExchangeProfile(dirvault, *setup.exchange);
   update.Commit();
   session.ClosePostOffice();

@@ -65,6 +65,9 @@ struct AdminSetup {
   // the insertion of a new name then starts near its place instead of at
   // the head of the chain. No engine call makes the nodes.
   bool letter_index = false;
+  // Levels of that letter index: 2, or 3 for a large directory (a node
+  // under each letter of the second level too).
+  int letter_index_levels = 2;
 };
 
 class PostOfficeAdmin {
