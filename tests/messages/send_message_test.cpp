@@ -75,6 +75,47 @@ TEST_F(SendMessageTest, MessageLogGetsACopyWhenItExists) {
   EXPECT_EQ(StoredReferences(log[0].slot), 2);
 }
 
+TEST_F(SendMessageTest, ThePostOfficeProfileBitSwitchesTheMessageLogCopyOff) {
+  MakeSmithFolder("Message Log");
+  {
+    // A message options record with every bit but bit 0 set: copies made.
+    AdminSetup options;
+    options.message_options = 0xFFFE;
+    PostOfficeAdmin(*builder_, options).Finish();
+  }
+  const auto send_to_jones = [&](const char* subject) {
+    MessageToPost plan;
+    plan.subject = subject;
+    plan.recipients = {{kJones, 8}};
+    return PostMessage(dir_.path(), kSmith, "pw", plan);
+  };
+  const PostedMessage copied = send_to_jones("Copied");
+  ASSERT_EQ(copied.error, err::kOk);
+  {
+    // Bit 0 of the options word at byte 4 set by the administrator.
+    LoggedIn office = LogIn("HEADOFFICE", "Secret");
+    std::uint8_t record[14] = {};
+    record[4] = 0x01;
+    ASSERT_EQ(SetProfile(office.get(), static_cast<std::int16_t>(0x8003), 0, record), err::kOk);
+  }
+  const PostedMessage not_copied = send_to_jones("Not copied");
+  ASSERT_EQ(not_copied.error, err::kOk);
+
+  LoggedIn smith = LogIn(kSmith);
+  const std::vector<HeldMessage> log = FolderMessages(smith.get(), "Message Log");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].subject, "Copied");
+  // Read in a session of its own: this test's session keeps the pages it
+  // read before the other sessions wrote.
+  const auto references = [&](const PostedMessage& posted) {
+    HeadStrm probe(smith.get(), posted.slot, posted.sequence);
+    return probe.Load() != 0 ? probe.header().reference_count : -1;
+  };
+  EXPECT_EQ(references(copied), 2);
+  EXPECT_EQ(references(not_copied), 1) << "Jones's link only";
+  EXPECT_EQ(Held(kJones).size(), 2u);
+}
+
 TEST_F(SendMessageTest, DraftsIsMadeWhenMissingAndTheRecipientsStay) {
   ASSERT_EQ(AddFrom(object_type::kDirectory, kJones, 8), err::kOk);
   ASSERT_EQ(SaveDraft(message_.get(), 0), err::kOk);
