@@ -11,7 +11,11 @@
 #include "messages/lists/msg.h"
 #include "messages/record/head_strm.h"
 #include "tests/messages/addressed_message.h"
+#include "platform/env.h"
+#include "tests/support/disk_by_path_env.h"
 #include "tests/support/message_poster.h"
+#include "tests/support/scoped_working_directory.h"
+#include "tests/support/temp_dir.h"
 
 namespace po::test {
 namespace {
@@ -139,6 +143,46 @@ TEST_F(SendMessageTest, NoRecipientsStoresNothing) {
   EXPECT_EQ(SendMessage(message_.get()), err::kFailure);
   EXPECT_FALSE(record().IsStored());
   EXPECT_EQ(SendMessage(nullptr), err::kFailure);
+}
+
+TEST_F(SendMessageTest, NoRoomInTheMessageDatabaseWritesNothingAndTheMessageCanBeSentAgain) {
+  TempDir scratch;
+  ScopedWorkingDirectory in_scratch(scratch.path());
+  const std::string body = "A file item whose data lies in a scratch file until it is stored.";
+  scratch.WriteFile("body.txt", body);
+  Object items(OpenObject(session_.get(), message_.get(), object_type::kItems));
+  ASSERT_EQ(AddNamedEntry(items.get(), "Body"), err::kOk);
+  ASSERT_EQ(SetAttribute(items.get(), 8, "body.txt"), err::kOk);
+  items.reset();
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kJones, 8), err::kOk);
+  const auto entry = [&] {
+    const std::uint8_t* at = record().EntryAt(0);
+    return at != nullptr ? std::string(reinterpret_cast<const char*>(at), 16) : std::string();
+  };
+  const std::string composed = entry();
+  ASSERT_FALSE(composed.empty());
+  const std::string msgvault = dir_.ReadFile("msgvault");
+  {
+    DiskByPathEnv full(CurrentEnv(), 1u << 30);
+    full.SetFreeUnder(dir_.path(), 100);
+    ScopedEnv on_full_disk(&full);
+    EXPECT_EQ(SendMessage(message_.get()), err::kNoDiskSpace);
+  }
+  EXPECT_FALSE(record().IsStored());
+  EXPECT_EQ(dir_.ReadFile("msgvault"), msgvault) << "nothing written";
+  EXPECT_EQ(entry(), composed)
+      << "the stream entry keeps where its data lies";
+  EXPECT_TRUE(Held(kJones).empty());
+
+  ASSERT_EQ(SendMessage(message_.get()), err::kOk);
+  const std::vector<HeldMessage> jones = Held(kJones);
+  ASSERT_EQ(jones.size(), 1u);
+  EXPECT_EQ(StoredReferences(jones[0].slot), 1);
+  LoggedIn reader = LogIn(kJones);
+  const MessageContent content = ReadMessageContent(reader.get(), jones[0].slot, jones[0].sequence);
+  ASSERT_EQ(content.items.size(), 1u);
+  ASSERT_EQ(content.items[0].streams.size(), 1u);
+  EXPECT_EQ(content.items[0].streams[0].bytes.substr(0, body.size()), body);
 }
 
 TEST_F(SendMessageTest, AnUnreadableMailboxGivesMinus50AndTheOthersTheirLinks) {
