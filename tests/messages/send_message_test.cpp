@@ -120,6 +120,59 @@ TEST_F(SendMessageTest, ThePostOfficeProfileBitSwitchesTheMessageLogCopyOff) {
   EXPECT_EQ(Held(kJones).size(), 2u);
 }
 
+// The recipients a reader's inbox shows for each of its messages, in
+// order: the address kind and its display form.
+using Shown = std::vector<std::pair<std::uint32_t, std::string>>;
+std::vector<Shown> InboxRecipients(Session* session) {
+  std::vector<Shown> messages;
+  Object inbox(OpenObject(session, nullptr, object_type::kInbox));
+  Object cursor(OpenObject(session, inbox.get(), object_type::kMessages));
+  for (std::uint32_t id = FirstEntry(cursor.get()); id != 0; id = NextEntry(cursor.get())) {
+    Shown shown;
+    Object to(OpenObject(session, cursor.get(), object_type::kRecipients));
+    for (std::uint32_t at = FirstEntry(to.get()); at != 0; at = NextEntry(to.get())) {
+      std::uint32_t kind = 0;
+      char text[128] = {};
+      GetAttribute(to.get(), 0x40000006, &kind, sizeof kind);
+      GetAttribute(to.get(), Adr::kDisplayName, text, sizeof text);
+      shown.emplace_back(kind, text);
+    }
+    messages.push_back(shown);
+  }
+  return messages;
+}
+
+TEST_F(SendMessageTest, ABlindRecipientSeesItselfAndNoReaderSeesAnotherOnesAddress) {
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kJones, 8), err::kOk);
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kBrown, 0x20000), err::kOk);
+  ASSERT_EQ(SendMessage(message_.get()), err::kOk);
+  const std::uint32_t slot = record().slot();
+  MessageToPost blind_only;
+  blind_only.subject = "Blind only";
+  blind_only.recipients = {{kBrown, 0x20000}};
+  ASSERT_EQ(PostMessage(session_.get(), blind_only).error, err::kOk);
+
+  {
+    LoggedIn jones = LogIn(kJones);
+    EXPECT_EQ(InboxRecipients(jones.get()), (std::vector<Shown>{{{8, "Ann Jones"}}})) << "Brown is hidden";
+  }
+  {
+    // Beside a To the blind recipient sees its own address as it is; alone
+    // it sees itself as the To.
+    LoggedIn brown = LogIn(kBrown);
+    EXPECT_EQ(InboxRecipients(brown.get()),
+              (std::vector<Shown>{{{8, "Ann Jones"}, {0x20000, "Cy Brown"}}, {{8, "Cy Brown"}}}));
+  }
+  // The author sees every blind recipient; the stored record is unchanged.
+  RecordMessage as_sent(session_.get(), slot, record().header().sequence);
+  Object to(OpenObject(session_.get(), &as_sent, object_type::kRecipients));
+  ASSERT_EQ(CountEntries(to.get()), 2u);
+  PositionAtIndex(to.get(), 2);
+  std::uint32_t kind = 0;
+  GetAttribute(to.get(), 0x40000006, &kind, sizeof kind);
+  EXPECT_EQ(kind, 0x20000u);
+}
+
 TEST_F(SendMessageTest, DraftsIsMadeWhenMissingAndTheRecipientsStay) {
   ASSERT_EQ(AddFrom(object_type::kDirectory, kJones, 8), err::kOk);
   ASSERT_EQ(SaveDraft(message_.get(), 0), err::kOk);
