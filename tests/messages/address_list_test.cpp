@@ -4,6 +4,7 @@
 // recipient list kept in step.
 
 #include "tests/messages/addressed_message.h"
+#include "tests/support/gone_participant.h"
 
 namespace po::test {
 namespace {
@@ -60,6 +61,31 @@ TEST_F(AddressListTest, FoldersBoardsAndPublicListsAreAddressedWithTheirRecipien
   ASSERT_EQ(recipients_->Find(Adr::kName, kBoardTitle, find_mode::kExact), 3u);
   EXPECT_EQ(recipients_->Delete(), err::kOk);
   EXPECT_EQ(Displays(), (std::vector<std::string>{"Ann Jones", "Kept"}));
+}
+
+TEST_F(AddressListTest, DeletingAPublicListHandlesEveryParticipantThoughOneIsGoneFromTheDirectory) {
+  // "Gone, Guy" sorts between Brown and Jones: a walk that stopped at him
+  // would leave Jones behind as a recipient no address names.
+  ASSERT_EQ(AddGoneParticipant(dir_.path(), builder_->setup(), kTeam, "Gone, Guy", 9001), "");
+  recipients_.reset();
+  message_.reset();
+  session_ = LogIn(kSmith);  // a session that reads the list as it is now
+  message_ = std::make_unique<RecordMessage>(session_.get());
+  ASSERT_TRUE(record().AppendField(field_code::kAuthorText, "John Smith"));
+  recipients_.reset(OpenObject(session_.get(), message_.get(), object_type::kRecipients));
+
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kFar, 8), err::kOk);
+  ASSERT_EQ(AddFrom(object_type::kPublicLists, kTeam, 0x2000), err::kOk);
+  EXPECT_TRUE(IsRecipient(jones_));
+  EXPECT_TRUE(IsRecipient(brown_));
+  ASSERT_EQ(parlist().Count(), 3u) << "Far, Brown and Jones; nobody for the gone participant";
+
+  ASSERT_EQ(recipients_->Find(Adr::kName, kTeam, find_mode::kExact), 2u);
+  EXPECT_EQ(recipients_->Delete(), err::kFailure) << "a participant the directory does not know";
+  EXPECT_FALSE(IsRecipient(jones_));
+  EXPECT_FALSE(IsRecipient(brown_));
+  EXPECT_EQ(parlist().Count(), 1u);
+  EXPECT_EQ(Displays(), (std::vector<std::string>{"Away Far at BRANCH"})) << "the list's address is gone";
 }
 
 TEST_F(AddressListTest, DeletingARoutedAddressTakesItsRouteAndRecipient) {
