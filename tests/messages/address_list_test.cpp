@@ -67,12 +67,7 @@ TEST_F(AddressListTest, DeletingAPublicListHandlesEveryParticipantThoughOneIsGon
   // "Gone, Guy" sorts between Brown and Jones: a walk that stopped at him
   // would leave Jones behind as a recipient no address names.
   ASSERT_EQ(AddGoneParticipant(dir_.path(), builder_->setup(), kTeam, "Gone, Guy", 9001), "");
-  recipients_.reset();
-  message_.reset();
-  session_ = LogIn(kSmith);  // a session that reads the list as it is now
-  message_ = std::make_unique<RecordMessage>(session_.get());
-  ASSERT_TRUE(record().AppendField(field_code::kAuthorText, "John Smith"));
-  recipients_.reset(OpenObject(session_.get(), message_.get(), object_type::kRecipients));
+  StartMessage();
 
   ASSERT_EQ(AddFrom(object_type::kDirectory, kFar, 8), err::kOk);
   ASSERT_EQ(AddFrom(object_type::kPublicLists, kTeam, 0x2000), err::kOk);
@@ -124,29 +119,35 @@ TEST_F(AddressListTest, TheFactoryOpensAuthorRecipientsAndUndeliveredLists) {
 }
 
 TEST_F(AddressListTest, ARecordThatFillsUpKeepsNoHalfAddressNorRecipient) {
-  const std::string wide(100, 'w');
-  while (record().AppendField(field_code::kItemTitle, wide.c_str())) {
-  }
-  while (record().AppendField(field_code::kItemTitle, "n")) {
-  }
-  std::int16_t result = err::kFull;
   int refused = 0;
-  for (int freed = 0; result == err::kFull && freed < 20; ++freed) {
-    std::uint32_t position = 32, last = 0;
-    for (std::uint32_t f = record().FindField(field_code::kItemTitle, &position); f != 0;
-         f = record().FindField(field_code::kItemTitle, &position)) {
-      last = f;
-    }
-    ASSERT_TRUE(record().DeleteField(last));
-    result = AddFrom(object_type::kDirectory, kFar, 8);
-    if (result != err::kFull) break;
+  const std::int16_t result = AddAsRoomIsFreed([&] { return AddFrom(object_type::kDirectory, kFar, 8); }, [&] {
     ++refused;
     EXPECT_EQ(record().FindField(field_code::kTo), 0u) << "no half address after " << refused;
     EXPECT_EQ(parlist().Count(), 0u);
-  }
+  });
   EXPECT_EQ(result, err::kOk);
   EXPECT_GT(refused, 3) << "the name fitted before its route did";
   EXPECT_EQ(Displays(), (std::vector<std::string>{"Away Far at BRANCH"}));
+}
+
+TEST_F(AddressListTest, APublicListThatDoesNotFitLeavesNeitherItsAddressNorItsRecipients) {
+  // Brown is handed to the recipients directly; Far, reached through
+  // BRANCH, is written as an address with its route, which may not fit.
+  ASSERT_EQ(ListBuilder(dir_.path(), "HEADOFFICE", "Secret").AddPublicList("Mixed", {kBrown, kFar}), err::kOk);
+  StartMessage();
+
+  int refused = 0;
+  const std::int16_t result =
+      AddAsRoomIsFreed([&] { return AddFrom(object_type::kPublicLists, "Mixed", 0x2000); }, [&] {
+        ++refused;
+        EXPECT_EQ(record().FindField(0x2000), 0u) << "no list address after " << refused;
+        EXPECT_EQ(record().FindField(field_code::kTo), 0u);
+        EXPECT_EQ(parlist().Count(), 0u) << "no recipient after " << refused;
+      });
+  EXPECT_EQ(result, err::kOk);
+  EXPECT_GT(refused, 3) << "the list's address fitted before Far's did";
+  EXPECT_TRUE(IsRecipient(brown_));
+  EXPECT_EQ(Displays(), (std::vector<std::string>{"Mixed", "Away Far at BRANCH"}));
 }
 
 // A received message whose addresses another list resolves.
