@@ -254,12 +254,28 @@ TEST_F(ResolveTest, AFullRecordRefusesWithoutHalfAnAddress) {
 }
 
 TEST_F(ResolveTest, BadAddressTextsAreRefusedSafely) {
-  const std::string long_name(126, 'n');
-  const std::int16_t result = Resolve(8, long_name, {});
-  EXPECT_EQ(result, err::kUnknownUser);
-  EXPECT_EQ(Resolve(8, "Pat Remote", {"NOWHERE", "ALSO UNKNOWN"}), err::kUnknownUser);
-  EXPECT_EQ(recipients_->Count(), 0u);
-  EXPECT_EQ(parlist().Count(), 0u);
+  struct Case {
+    const char* what;
+    std::string name;
+    std::vector<std::string> route;
+    std::int16_t result;
+  };
+  const Case cases[] = {
+      {"the longest name a field holds", std::string(126, 'n'), {}, err::kUnknownUser},
+      {"the longest hop a field holds", "Pat Remote", {std::string(126, 'h')}, err::kUnknownUser},
+      {"routes naming unknown post offices", "Pat Remote", {"NOWHERE", "ALSO UNKNOWN"}, err::kUnknownUser},
+      {"an empty name", "", {}, err::kUnknownUser},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Resolve(8, c.name, c.route), c.result) << c.what;
+    EXPECT_EQ(recipients_->Count(), 0u) << c.what;
+    EXPECT_EQ(parlist().Count(), 0u) << c.what;
+  }
+  // An address of no name with an alias field resolves through the alias,
+  // as a name the directory does not know would.
+  EXPECT_EQ(Resolve(8, "", {}, 8, kAlias), err::kOk);
+  EXPECT_TRUE(IsRecipient(jones_));
+  EXPECT_EQ(Displays(), (std::vector<std::string>{"Ann Jones (Annie)"}));
 }
 
 }  // namespace

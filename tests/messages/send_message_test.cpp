@@ -238,6 +238,22 @@ TEST_F(SendMessageTest, NoRoomInTheMessageDatabaseWritesNothingAndTheMessageCanB
   EXPECT_EQ(content.items[0].streams[0].bytes.substr(0, body.size()), body);
 }
 
+TEST_F(SendMessageTest, AUserNamedUnderSeveralKindsGetsOneLinkAndTheCountStaysEqualToTheLinks) {
+  // The address list refuses a name twice; the poster writes the repeats
+  // straight into the record and the recipient list, as another station's
+  // program may.
+  MessageToPost plan;
+  plan.subject = "Three times";
+  plan.recipients = {{kJones, 8}, {kJones, 0x800}, {kJones, 0x20000}, {kBrown, 8}};
+  const PostedMessage posted = PostMessage(session_.get(), plan);
+  ASSERT_EQ(posted.error, err::kOk);
+  EXPECT_EQ(posted.not_delivered, 0);
+  const std::vector<HeldMessage> jones = Held(kJones);
+  ASSERT_EQ(jones.size(), 1u);
+  EXPECT_EQ(Held(kBrown).size(), 1u);
+  EXPECT_EQ(StoredReferences(posted.slot), 2) << "one per link";
+}
+
 TEST_F(SendMessageTest, AnUnreadableMailboxGivesMinus50AndTheOthersTheirLinks) {
   ASSERT_EQ(AddFrom(object_type::kDirectory, kJones, 8), err::kOk);
   ASSERT_EQ(AddFrom(object_type::kDirectory, kBrown, 0x800), err::kOk);
