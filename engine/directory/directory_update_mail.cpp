@@ -56,10 +56,6 @@ EngineError MailDirectoryUpdateFile(Session& session, const std::string& file_na
       SetAttribute(items.get(), kImportFileData, file_name.c_str()) != err::kOk) {
     return err::kFailure;
   }
-  // The lists under the message go before it is sent: a list keeps the
-  // record it was opened on.
-  items.reset();
-  recipients.reset();
   if (SendMessage(message.get()) != err::kOk) return err::kFailure;
   File(&session, file_name).Delete();
   return err::kOk;
