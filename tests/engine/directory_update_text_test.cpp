@@ -18,6 +18,7 @@
 #include "engine/files/page_table.h"
 #include "engine/files/user_pt.h"
 #include "platform/fault_env.h"
+#include "tests/support/disk_by_path_env.h"
 #include "tests/support/list_builder.h"
 #include "tests/support/message_poster.h"
 #include "tests/support/upkeep_fixture.h"
@@ -180,6 +181,27 @@ TEST_F(UpdateTextTest, TheEndOfTheLogInMailsTheTextToDirectoryUpdates) {
   LogoutSession(reader);
   DeleteSession(reader);
   EXPECT_FALSE(Exists("TWMUPDAT"));
+}
+
+TEST_F(UpdateTextTest, AnUpdateThatCannotBePostedLeavesTheFile) {
+  OpenRecording();
+  Close();
+  ASSERT_EQ(ListBuilder(dir_.path(), "HEAD OFFICE", "Secret").AddBoard("##Directory Updates"), err::kOk);
+  Reopen();
+  admin().AddLocalUser("Smith, John", "pw");
+  {
+    DiskByPathEnv full(CurrentEnv(), 1u << 30);
+    full.SetFreeUnder(dir_.path(), 100);
+    ScopedEnv on_full_disk(&full);
+    Close();
+  }
+  EXPECT_EQ(SplitLines(FileBytes("TWMUPDAT")),
+            (Lines{"Name: Smith, John", "Locn: L", "Addr: HEAD OFFICE", "Cmts: "}));
+  Session* reader = CreateSession(dir_.path().c_str());
+  ASSERT_EQ(LoginSession(reader, "HEAD OFFICE", "Secret"), err::kOk);
+  EXPECT_TRUE(BoardMessages(reader, "##Directory Updates").empty());
+  LogoutSession(reader);
+  DeleteSession(reader);
 }
 
 TEST_F(UpdateTextTest, OnlyEntriesWhoseSettingAsksForItAreRecorded) {
