@@ -78,7 +78,8 @@ class AddMark {
     if (end > kFirstField) fields_.assign(reinterpret_cast<const char*>(record.bytes()) + kFirstField, end - kFirstField);
     for (meQueue::Node* node = recipients != nullptr ? recipients->head() : nullptr; node != nullptr;
          node = node->next.get()) {
-      uses_[node->id] = UseCount::Of(*node).uses;
+      const ParList::Node& recipient = ParList::Of(*node);
+      kept_[node->id] = Kept{recipient.uses, recipient.kind, recipient.user_number};
     }
   }
 
@@ -98,6 +99,7 @@ class AddMark {
   void RestoreFields() {
     std::size_t kept = 0;
     for (std::uint32_t at = kFirstField; at < record_.LoadedLength();) {
+      if (!record_.IsField(at)) return;
       const std::string now(reinterpret_cast<const char*>(record_.bytes()) + at, 2u + record_.FieldLength(at));
       if (kept < fields_.size() && FieldAt(fields_, kept) == now) {
         kept += now.size();
@@ -112,12 +114,17 @@ class AddMark {
     if (recipients_ == nullptr) return;
     std::vector<std::uint32_t> added;
     for (meQueue::Node* node = recipients_->head(); node != nullptr; node = node->next.get()) {
-      const auto before = uses_.find(node->id);
-      if (before == uses_.end()) {
+      const auto before = kept_.find(node->id);
+      if (before == kept_.end()) {
         added.push_back(node->id);
-      } else {
-        UseCount::Of(*node).uses = before->second;
+        continue;
       }
+      // A recipient named again gained a use, and perhaps a kind that
+      // delivers: both go back.
+      ParList::Node& recipient = ParList::Of(*node);
+      recipient.uses = before->second.uses;
+      recipient.kind = before->second.kind;
+      recipient.user_number = before->second.user_number;
     }
     for (std::uint32_t id : added) {
       if (recipients_->SetCurrent(id) == id) recipients_->RemoveNode();
@@ -127,7 +134,12 @@ class AddMark {
   HeadBuf& record_;
   ParList* recipients_;
   std::string fields_;
-  std::map<std::uint32_t, std::uint16_t> uses_;
+  struct Kept {
+    std::uint16_t uses;
+    std::uint32_t kind;
+    std::uint32_t user_number;
+  };
+  std::map<std::uint32_t, Kept> kept_;
 };
 
 }  // namespace
