@@ -59,6 +59,10 @@ struct AdminSetup {
   // When set, a profile record of type 1 with these defaults is added to
   // dirvault before the log-in (no engine call makes profile records).
   std::optional<ExchangeDefaults> exchange;
+  // When set, a message options record (dirvault's profile record of type
+  // 3, key 0x20000008) with this options word at +4 is added before the
+  // log-in. Bit 0: sent messages are never copied into "Message Log".
+  std::optional<std::uint16_t> message_options;
   // When set and dirvault has no letter index, an empty one of two levels
   // (a node for the first letter and one under each letter A to Z for the
   // second) is written before the log-in; the upkeep keeps it filled, and
