@@ -6,12 +6,14 @@
 
 #include "engine/base/not_available.h"
 #include "engine/flat/flat_api.h"
+#include "engine/lists/bboard.h"
 #include "engine/lists/folder.h"
 #include "messages/items/for_seg.h"
 #include "messages/items/item.h"
 #include "messages/items/seg.h"
 #include "messages/delivery/send_message.h"
 #include "messages/lists/adr.h"
+#include "messages/lists/bboard_msg.h"
 #include "messages/lists/msg.h"
 #include "messages/record/head_buf.h"
 
@@ -19,19 +21,19 @@ namespace po {
 
 namespace {
 
-// The messages of the inbox or a folder. Under a board they are numbered
-// (another cursor), and under a message or the session the cursor would
-// be a new message: neither is part of this build.
+// The messages of the inbox or a folder, the numbered messages of a board,
+// or without a parent a new message. Under a message the cursor would be a
+// new message made from it, which is not part of this build.
 EngineObject* OpenMessages(Session* session, EngineObject* parent) {
   if (parent != nullptr && (parent->kind() == kind::kFolders || parent->kind() == kind::kInbox)) {
     if (auto* container = dynamic_cast<Folder*>(parent)) return new (std::nothrow) Msg(container);
   }
   if (parent == nullptr) return session != nullptr ? new (std::nothrow) Msg(session) : nullptr;
   if (parent->kind() == kind::kBulletinBoards) {
-    NotYetAvailable("the messages of a bulletin board");
-  } else {
-    NotYetAvailable("a new message made under another message");
+    auto* board = dynamic_cast<BBoard*>(parent);
+    return board != nullptr ? new (std::nothrow) BBoardMsg(board) : nullptr;
   }
+  NotYetAvailable("a new message made under another message");
   return nullptr;
 }
 
