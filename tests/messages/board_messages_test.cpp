@@ -207,28 +207,64 @@ TEST_F(BoardMessagesTest, TheUnreadCountIsEachUsersOwn) {
 }
 
 TEST_F(BoardMessagesTest, OnlyTheAuthorOrAnAdministratorDeletes) {
-  Post(kSmith, 2);
+  Post(kJones, 3);
   {
-    LoggedIn jones = LogIn(kJones);
-    BoardCursor cursor = Open(jones.get());
+    LoggedIn brown = LogIn(kBrown);
+    ASSERT_EQ(brown->login_state(), 1);
+    BoardCursor cursor = Open(brown.get());
     EXPECT_EQ(DeleteEntry(cursor.messages.get()), err::kPermissionDenied);
     // Nor may he move it out into his inbox.
-    OwnedObject inbox(OpenObject(jones.get(), nullptr, object_type::kInbox));
-    OwnedObject own(OpenObject(jones.get(), inbox.get(), object_type::kMessages));
+    OwnedObject inbox(OpenObject(brown.get(), nullptr, object_type::kInbox));
+    OwnedObject own(OpenObject(brown.get(), inbox.get(), object_type::kMessages));
     EXPECT_EQ(MoveMessage(own.get(), cursor.messages.get(), 0, nullptr), err::kPermissionDenied);
     EXPECT_EQ(FirstEntry(own.get()), 0u) << "nothing was moved";
-    EXPECT_EQ(Numbers(cursor.messages.get()), (std::vector<std::uint32_t>{1, 2}));
-
-    jones->set_login_state(2);  // the administrator
+    EXPECT_EQ(Numbers(cursor.messages.get()), (std::vector<std::uint32_t>{1, 2, 3}));
+  }
+  {
+    LoggedIn smith = LogIn(kSmith);
+    ASSERT_EQ(smith->login_state(), 2) << "the office's first user is its administrator";
+    BoardCursor cursor = Open(smith.get());
+    ASSERT_TRUE(GoTo(cursor.messages.get(), 3));
+    EXPECT_EQ(DeleteEntry(cursor.messages.get()), err::kOk);
+  }
+  {
+    LoggedIn office = PostOffice();
+    BoardCursor cursor = Open(office.get());
     ASSERT_TRUE(GoTo(cursor.messages.get(), 2));
     EXPECT_EQ(DeleteEntry(cursor.messages.get()), err::kOk);
   }
-  LoggedIn smith = LogIn(kSmith);
-  BoardCursor cursor = Open(smith.get());
-  EXPECT_EQ(DeleteEntry(cursor.messages.get()), err::kOk) << "the author deletes his own";
+  LoggedIn jones = LogIn(kJones);
+  BoardCursor cursor = Open(jones.get());
+  EXPECT_EQ(DeleteEntry(cursor.messages.get()), err::kOk) << "the author deletes her own";
   EXPECT_EQ(FirstEntry(cursor.messages.get()), 0u);
-  EXPECT_EQ(BoardWord(smith.get(), titled_field::kMessageCount), 0);
-  EXPECT_EQ(BoardWord(smith.get(), titled_field::kHighestNumber), 2);
+  EXPECT_EQ(BoardWord(jones.get(), titled_field::kMessageCount), 0);
+  EXPECT_EQ(BoardWord(jones.get(), titled_field::kHighestNumber), 3);
+}
+
+TEST_F(BoardMessagesTest, AnAuthorRoutedThroughAnotherPostOfficeIsNotTheUser) {
+  // Jones composes a message whose author is routed through BRANCH, a post
+  // office of the directory: the author is someone of that post office,
+  // and Jones may not delete it for her own.
+  LoggedIn jones = LogIn(kJones);
+  {
+    OwnedObject message(OpenObject(jones.get(), nullptr, object_type::kMessages));
+    ASSERT_EQ(SetAttribute(message.get(), 0x10000020, "Forwarded notice"), err::kOk);
+    ASSERT_EQ(SetAttribute(message.get(), MakeAttribute(0, 0x8000), kBranch), err::kOk);
+    OwnedObject recipients(OpenObject(jones.get(), message.get(), object_type::kRecipients));
+    OwnedObject boards(OpenObject(jones.get(), nullptr, object_type::kBulletinBoards));
+    ASSERT_NE(FindEntry(boards.get(), kTitle, kBoardTitle, find_mode::kExact), 0u);
+    ASSERT_EQ(AddFromObject(recipients.get(), boards.get(), 512, nullptr), err::kOk);
+    ASSERT_EQ(SendMessage(message.get()), err::kOk);
+  }
+  jones.reset();
+  Post(kJones, 1);
+  jones = LogIn(kJones);
+  BoardCursor cursor = Open(jones.get());
+  EXPECT_EQ(Numbers(cursor.messages.get()), (std::vector<std::uint32_t>{1, 2}));
+  ASSERT_TRUE(GoTo(cursor.messages.get(), 1));
+  EXPECT_EQ(DeleteEntry(cursor.messages.get()), err::kPermissionDenied);
+  ASSERT_TRUE(GoTo(cursor.messages.get(), 2));
+  EXPECT_EQ(DeleteEntry(cursor.messages.get()), err::kOk) << "her own plain post";
 }
 
 TEST_F(BoardMessagesTest, DeletingABoardGivesUpItsReferences) {
