@@ -140,6 +140,31 @@ TEST_F(BoardMessagesTest, TheWalkSkipsADeletedNumberAndTheLastNumberKeepsRising)
   EXPECT_EQ(held.back().subject, "Notice 4");
 }
 
+TEST_F(BoardMessagesTest, ABoardAtTheLastNumberTakesNoMorePosts) {
+  // 16-bit numbers never wrap: the board refuses the post, the other
+  // recipient still gets it, and the stored count matches the one link.
+  Post(kSmith, 1);
+  {
+    LoggedIn office = PostOffice();
+    std::unique_ptr<TitledFile> file = OpenSessionTitledFile(office.get(), true);
+    TitledUpdate update(*file);
+    file->WriteWord(Board(office.get()) + titled_field::kHighestNumber, 0xFFFF);
+    update.Commit();
+  }
+  MessageToPost plan;
+  plan.subject = "One too many";
+  plan.recipients = {{kBoardTitle, 512}, {kJones, 8}};
+  const PostedMessage posted = PostMessage(dir_.path(), kSmith, "pw", plan);
+  EXPECT_EQ(posted.error, err::kOk);
+  EXPECT_EQ(posted.not_delivered, 1);
+  LoggedIn jones = LogIn(kJones);
+  EXPECT_EQ(BoardWord(jones.get(), titled_field::kHighestNumber), 0xFFFF);
+  EXPECT_EQ(BoardWord(jones.get(), titled_field::kMessageCount), 1);
+  const std::vector<HeldMessage> inbox = FolderMessages(jones.get());
+  ASSERT_EQ(inbox.size(), 1u);
+  EXPECT_EQ(inbox[0].references, 1);
+}
+
 TEST_F(BoardMessagesTest, MarkingReadMovesTheStoredPointerForwardOnly) {
   Post(kSmith, 6);
   LoggedIn jones = LogIn(kJones);
