@@ -94,9 +94,8 @@ std::uint32_t BBoardMsg::Find(AttributeCode code, const void* key, int mode) {
   if (code == kRecordIdAttribute && key != nullptr) {
     std::int32_t number;
     std::memcpy(&number, key, sizeof number);
-    if (number <= 0 || !titled_ || BoardNumberHoldsMessage(*titled_, container_, static_cast<std::uint32_t>(number)) == 0) {
-      return 0;
-    }
+    if (number <= 0 || !titled_) return 0;
+    if (BoardNumberHoldsMessage(*titled_, container_, static_cast<std::uint32_t>(number)) == 0) return 0;
   }
   return Msg::Find(code, key, mode);
 }

@@ -44,7 +44,9 @@ class BoardIndexTest : public test::TitledFixture {
   void Fill(const std::vector<std::uint32_t>& live, const std::vector<std::uint32_t>& deleted, std::uint16_t last) {
     TitledFile& file = *boards_->titled_file();
     TitledUpdate update(file);
-    for (const std::uint32_t n : live) file.WriteLong(file.GetTableEntry(board_ + titled_field::kMessages, 8, n), 1000 + n);
+    for (const std::uint32_t n : live) {
+      file.WriteLong(file.GetTableEntry(board_ + titled_field::kMessages, 8, n), 1000 + n);
+    }
     for (const std::uint32_t n : deleted) file.GetTableEntry(board_ + titled_field::kMessages, 8, n);
     file.WriteWord(board_ + titled_field::kHighestNumber, last);
     update.Commit();

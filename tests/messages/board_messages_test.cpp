@@ -99,7 +99,8 @@ class BoardMessagesTest : public MessageOfficeTest {
   static void StorePointer(Session* session, std::uint16_t value) {
     std::unique_ptr<TitledFile> file = OpenSessionTitledFile(session, true);
     TitledUpdate update(*file);
-    file->WriteWord(file->GetTableEntry(Board(session) + titled_field::kReadPointers, 2, session->user_number()), value);
+    const DBP root = Board(session) + titled_field::kReadPointers;
+    file->WriteWord(file->GetTableEntry(root, 2, session->user_number()), value);
     update.Commit();
   }
 

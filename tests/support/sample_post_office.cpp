@@ -108,7 +108,8 @@ std::string AddEntries(const PostOfficeBuilder& builder, const std::vector<Sampl
 std::string MarkNewestRead(Session* session, const std::string& board) {
   constexpr AttributeCode kReadMark = MakeAttribute(kAttrWord, 13);
   constexpr AttributeCode kTitle = MakeAttribute(kAttrText, 3);
-  ObjectGuard container{OpenObject(session, nullptr, board.empty() ? object_type::kInbox : object_type::kBulletinBoards)};
+  const ObjectType type = board.empty() ? object_type::kInbox : object_type::kBulletinBoards;
+  ObjectGuard container{OpenObject(session, nullptr, type)};
   if (container.object == nullptr) return "OpenObject(inbox or boards) gave none";
   if (!board.empty() && FindEntry(container.object, kTitle, board.c_str(), find_mode::kExact) == 0) {
     return "no board titled \"" + board + "\"";

@@ -93,7 +93,9 @@ TEST_F(BrdSeenTest, ThePrefixWalk) {
     notice.message.recipients = {{board.title, 512}};
     plan.messages.push_back(notice);
   }
-  auto line = [](const char* title) { return std::string("bulletin board \"") + title + "\" has one unread message\n"; };
+  auto line = [](const char* title) {
+    return std::string("bulletin board \"") + title + "\" has one unread message\n";
+  };
   struct Case {
     std::vector<std::string> args;  // after the name, password and directory
     std::string out;
@@ -121,7 +123,9 @@ TEST_F(BrdSeenTest, ThePrefixWalk) {
       // Plain words cannot carry /AUTO: every question is answered yes.
       args = {"Kowalski,", "Jan", "birch", kDriveDirectory, c.args.front()};
       std::string expected = c.out;
-      for (std::size_t at = 0; (at = expected.find('\n', at)) != std::string::npos; at += 1 + std::strlen(kOneQuestion)) {
+      // Each board line is followed by its question.
+      const std::size_t question = std::strlen(kOneQuestion);
+      for (std::size_t at = 0; (at = expected.find('\n', at)) != std::string::npos; at += 1 + question) {
         expected.insert(at + 1, kOneQuestion);
       }
       PO_EXPECT_OUTPUT(Run("brdseen", args, "y\ny\n"), std::string(kBrdSeenBanner) + expected + kClosing, "", 0);
