@@ -210,6 +210,23 @@ TEST_F(BoardMessagesTest, MarkingReadMovesTheStoredPointerForwardOnly) {
   EXPECT_EQ(MarkRead(offices.messages.get(), 6), err::kFailure);
 }
 
+TEST_F(BoardMessagesTest, AMarkMadeElsewhereInTheMeantimeIsNeverSetBack) {
+  // Two stations of one user: the first made its cursor before the second
+  // marked message 6; its later mark of 5 finds 6 stored under the lock.
+  Post(kSmith, 6);
+  LoggedIn here = LogIn(kJones);
+  BoardCursor early = Open(here.get());
+  EXPECT_EQ(StoredPointer(here.get()), 0);
+  {
+    LoggedIn there = LogIn(kJones);
+    BoardCursor cursor = Open(there.get());
+    ASSERT_EQ(MarkRead(cursor.messages.get(), 6), err::kOk);
+  }
+  EXPECT_EQ(MarkRead(early.messages.get(), 5), err::kFailure);
+  LoggedIn after = LogIn(kJones);
+  EXPECT_EQ(StoredPointer(after.get()), 6);
+}
+
 TEST_F(BoardMessagesTest, TheUnreadCountIsEachUsersOwn) {
   Post(kSmith, 3);
   LoggedIn jones = LogIn(kJones);
