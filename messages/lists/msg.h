@@ -88,6 +88,11 @@ class Msg : public EngineObject {
   explicit Msg(Msg& source);
   ~Msg() override;
 
+  // Whether sending copies the message into "Message Log" (the log-copy
+  // flag, attribute 0x20400001; set for a new message). A receipt never
+  // is copied, whatever the flag says.
+  bool WantsLogCopy() const { return log_copy_ != 0 && kind() != kind::kReceipts; }
+
   std::uint32_t PrevId() override;
   std::uint32_t NextId() override;
   std::uint32_t SetCurrent(std::uint32_t id) override;
