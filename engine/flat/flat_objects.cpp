@@ -23,7 +23,6 @@ const char* UnbuiltTypeName(ObjectType type) {
   switch (type) {
     case object_type::kForward: return "the forward object";
     case object_type::kReply: return "the reply object";
-    case object_type::kArchive: return "the archive file";
     default: return nullptr;
   }
 }
@@ -39,7 +38,6 @@ EngineObject* OpenParticipants(EngineObject* parent) {
 }  // namespace
 
 EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type, const char* path) {
-  (void)path;
   switch (type) {
     case object_type::kDirectory: return new (std::nothrow) Dir(session);
     case object_type::kSecurity: return new (std::nothrow) Security(session);
@@ -56,12 +54,17 @@ EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type
     case object_type::kRecipients:
     case object_type::kAuthor:
     case object_type::kAddressList: return OpenMessageObject(session, parent, type);
+    case object_type::kArchive: return OpenArchiveObject(session, path, true);
     default: break;
   }
   const char* name = UnbuiltTypeName(type);
   if (name == nullptr) return nullptr;  // an unknown code gives none
   NotYetAvailable(name);
   return nullptr;
+}
+
+EngineObject* OpenExistingArchive(Session* session, const char* path) {
+  return OpenArchiveObject(session, path, false);
 }
 
 int CloseObject(EngineObject* object) {
