@@ -52,6 +52,7 @@ void Archive::BuildIndex() {
 
 bool Archive::LoadRecordAt(std::uint32_t id) {
   current_ = id;
+  open_status_ = err::kOk;
   LoadCurrent();
   return open_status_ == err::kOk;
 }

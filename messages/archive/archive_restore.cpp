@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/base/progress_notifier.h"
@@ -72,7 +73,16 @@ std::int16_t Archive::RestoreTo(EngineObject* list) {
   // record stays as it is.
   std::shared_ptr<MsgPT> own = OpenArchiveFile(session_, path_, false, nullptr);
   if (!own) return err::kArchiveDamaged;
+  // Read as its author reads it, so that the restored record keeps every
+  // blind recipient the archived one holds.
+  std::string author;
+  {
+    ArchivedRecord probe(session_, own, current_ - 1);
+    if (probe.Load() == 0 || !probe.LoadAll()) return err::kArchiveDamaged;
+    if (const std::uint32_t at = probe.FindField(field_code::kAuthor)) author = probe.FieldText(at);
+  }
   ArchivedRecord archived(session_, own, current_ - 1);
+  archived.set_reader(RecordReader{author, false});
   if (archived.Load() == 0 || !archived.LoadAll()) return err::kArchiveDamaged;
 
   OwnedObject folders(OpenObject(session_, nullptr, object_type::kFolders));

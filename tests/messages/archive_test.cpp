@@ -22,6 +22,7 @@
 #include "engine/flat/owned_object.h"
 #include "engine/session/session.h"
 #include "messages/archive/archive_file.h"
+#include "messages/record/field_code.h"
 #include "messages/record/head_buf.h"
 #include "tests/messages/message_office.h"
 #include "tests/support/message_poster.h"
@@ -397,6 +398,31 @@ TEST_F(ArchiveTest, RestoringAddsAReadLinkAndANewStoredRecordToTheFolder) {
   ASSERT_FALSE(restored.items.empty());
   EXPECT_EQ(restored.items[0].title, "Body");
   EXPECT_EQ(restored.items[0].streams.front().bytes, original.items[0].streams.front().bytes);
+}
+
+TEST_F(ArchiveTest, ARestoredMessageKeepsTheBlindRecipientsItsReaderDoesNotSee) {
+  MessageToPost plan;
+  plan.subject = "Blind";
+  plan.recipients = {{kJones, 8}, {kBrown, 0x20000}};
+  ASSERT_EQ(PostMessage(dir_.path(), kSmith, "pw", plan).error, err::kOk);
+  LoggedIn session = LogIn(kJones);
+  ArchiveInbox(session.get());
+  Object folders(OpenObject(session.get(), nullptr, object_type::kFolders));
+  ASSERT_EQ(AddNamedEntry(folders.get(), kFolderTitle), err::kOk);
+  ASSERT_NE(FindEntry(folders.get(), MakeAttribute(kAttrText, 3), kFolderTitle, find_mode::kExact), 0u);
+  Object kept(OpenObject(session.get(), folders.get(), object_type::kMessages));
+  Archive archive(session.get(), path_, false);
+  ASSERT_NE(archive.First(), 0u);
+  ASSERT_EQ(archive.RestoreTo(kept.get()), err::kOk);
+  const std::vector<HeldMessage> held = FolderMessages(session.get(), kFolderTitle);
+  ASSERT_EQ(held.size(), 1u);
+  // The blind recipient reads the restored record and finds himself.
+  LoggedIn brown = LogIn(kBrown);
+  HeadBuf restored(brown.get(), held[0].slot, held[0].sequence);
+  ASSERT_TRUE(restored.LoadAll());
+  const std::uint32_t bcc = restored.FindField(field_code::kBcc);
+  ASSERT_NE(bcc, 0u);
+  EXPECT_EQ(restored.FieldText(bcc), "Cy Brown");
 }
 
 class CipheredArchiveTest : public ArchiveTest {
