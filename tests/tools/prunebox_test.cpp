@@ -274,6 +274,32 @@ TEST_F(PruneBoxTest, AnEmptyArchiveAndAnInboxMessageThatCannotBeRead) {
                    Opening() + kHeader + Row("Budget", 1, "Deleted   ") + Summary(0, 1, 1, true) + kClosing, "", 0);
 }
 
+TEST_F(PruneBoxTest, AFailedMoveIsReportedAndTheRunEndsWithOne) {
+  BuildInbox({ToJan("Budget", 1), ToJan("Minutes", 2)});
+  ArchiveOf({"Budget", "Minutes"});
+  AddTrash();
+  // The newest link names its record without a sequence number: the record
+  // reads, but the move refuses the link.
+  Session* session = CreateSession(office_.c_str());
+  ASSERT_EQ(LoginSession(session, kJan, kJanPassword), err::kOk);
+  UserPT& mailbox = *session->user_file();
+  mailbox.BeginUpdate();
+  const DBP first = mailbox.ReadLong(mailbox.ReadLong(header::kInbox) + titled_field::kMessages);
+  const DBP second = mailbox.ReadLong(first);
+  mailbox.WriteLong(second + 10, 0);
+  mailbox.EndUpdate();
+  LogoutSession(session);
+  DeleteSession(session);
+  const ToolOutput output = Prune({std::string("/ARCHIVE/") + kArchiveWord, "/AUTO"});
+  // The status word stands all the same, the failure below its row; the
+  // count says what was done.
+  PO_EXPECT_OUTPUT(output,
+                   Opening() + kHeader + Row("Budget", 1, "Deleted   ") + Row("Minutes", 2, "Deleted   ") +
+                       "can't read message\n" + Summary(0, 2, 1),
+                   "Error moving the message\n", 1);
+  EXPECT_EQ(Subjects(true), Names{"Budget"});
+}
+
 TEST_F(PruneBoxTest, AFailedDeleteEndsWithOneAfterItsLines) {
   BuildInbox({ToJan("Budget", 1)});
   ArchiveOf({"Budget"});

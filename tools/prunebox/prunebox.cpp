@@ -107,11 +107,14 @@ class Pruning {
         return Outcome::kGoOn;
       }
     }
-    const bool removed = RemoveMatch();
+    // The row ends before a failure is told, so that it stays whole.
+    const EngineError removed = RemoveMatch();
     rows_.Status("Deleted   ", prompt_);
-    if (removed) {
+    if (removed == err::kOk) {
       ++deleted_;
     } else {
+      PrintErrorLine(trash_ != nullptr ? "Error moving the message" : "Error deleting the message");
+      PrintEngineError(removed);
       failed_ = true;
     }
     return Outcome::kGoOn;
@@ -134,20 +137,9 @@ class Pruning {
   }
 
   // Moves the matched inbox message to "Trash", or deletes it when the
-  // user has no such folder; false after the failure's lines.
-  bool RemoveMatch() {
-    if (trash_ != nullptr) {
-      const EngineError code = MoveMessage(trash_, inbox_, 0, nullptr);
-      if (code == err::kOk) return true;
-      PrintErrorLine("Error moving the message");
-      PrintEngineError(code);
-      return false;
-    }
-    const EngineError code = DeleteEntry(inbox_);
-    if (code == err::kOk) return true;
-    PrintErrorLine("Error deleting the message");
-    PrintEngineError(code);
-    return false;
+  // user has no such folder: the engine's result.
+  EngineError RemoveMatch() {
+    return trash_ != nullptr ? MoveMessage(trash_, inbox_, 0, nullptr) : DeleteEntry(inbox_);
   }
 
   void PrintSummary() const {
