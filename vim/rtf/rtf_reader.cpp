@@ -116,7 +116,8 @@ bool LineReader::Take(const RtfToken& token) {
       }
       return true;
     case RtfTokenKind::kText: return Store(token.character, token.character == ' ' || token.character == '\t');
-    case RtfTokenKind::kHex: return Store(token.character, false);
+    // A zero would end the line's text before its runs do.
+    case RtfTokenKind::kHex: return token.character == 0 || Store(token.character, false);
     case RtfTokenKind::kWord: return TakeWord(token);
     case RtfTokenKind::kEnd: return false;
   }

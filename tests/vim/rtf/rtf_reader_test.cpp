@@ -142,6 +142,7 @@ TEST(RtfReaderTest, TabsAndSpecialCharacters) {
       {"\\cf0 a\\|b\\-c\\:d\\qc\\li720\\fi-360 e\\unknownword f", "abcdef"},
       {"\\cf0 x\\'4y \\'", "x4y "},
       {"\\cf0 x\\'zz", "xzz"},
+      {"\\cf0 x\\'00y", "xy"},
   };
   for (const Case& c : cases) {
     const ReadDocument read = ReadWholeDocument(std::string("{\\rtf1 ") + c.body + "}");
