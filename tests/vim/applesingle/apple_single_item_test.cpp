@@ -4,6 +4,7 @@
 // layout and imported again.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <memory>
@@ -11,7 +12,9 @@
 
 #include "engine/base/engine_profile.h"
 #include "engine/flat/flat_api.h"
+#include "platform/env.h"
 #include "tests/messages/compose_fixture.h"
+#include "tests/support/forwarding_env.h"
 #include "tests/vim/applesingle/apple_single_files.h"
 #include "vim/applesingle/apple_single_format.h"
 #include "vim/applesingle/apple_single_image.h"
@@ -83,6 +86,25 @@ TEST_F(AppleSingleItemTest, ADataForkAndFinderInformationGiveStreamsEightAndTheR
   expected.icon = DefaultDocumentIcon();
   std::copy(finder.begin(), finder.end(), expected.finder_info.begin());
   EXPECT_EQ(Stream(items_.get(), kMacInfoStream), Text(EncodeInfoRecord(expected)));
+}
+
+// Refuses to open the AppleSingle files for anything but reading.
+class ReadOnlyFilesEnv : public po::test::ForwardingEnv {
+ public:
+  using ForwardingEnv::ForwardingEnv;
+  DosError Open(const std::string& name, std::uint16_t mode, FileHandle* out) override {
+    if (name.ends_with(".as") && (mode & 3) != 0) return kDosAccessDenied;
+    return ForwardingEnv::Open(name, mode, out);
+  }
+};
+
+TEST_F(AppleSingleItemTest, TheFileIsOnlyRead) {
+  const std::string path = Put("readonly.as", AppleSingleFileOf({{1, "data"}, {9, Pattern(16, 1)}}));
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  ReadOnlyFilesEnv env(CurrentEnv());
+  ScopedEnv scoped(&env);
+  EXPECT_EQ(ImportAppleSingleFile(nullptr, "Kept", path.c_str(), items_.get()), 0u) << "the file is only read";
+  EXPECT_EQ(Stream(items_.get(), kDataForkStream), "data");
 }
 
 TEST_F(AppleSingleItemTest, TheRealNameTitlesAnUntitledItem) {
