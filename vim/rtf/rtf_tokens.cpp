@@ -1,6 +1,5 @@
 #include "vim/rtf/rtf_tokens.h"
 
-#include <cctype>
 #include <string>
 
 namespace po::vim {
