@@ -37,6 +37,9 @@ constexpr char kLineEnd[] = "\r\n";
 
 VimStatus Status(std::uint16_t code) { return MakeVimStatus(code); }
 
+// A title the caller gives: none for null or the empty text.
+bool Given(const char* title) { return title != nullptr && *title != 0; }
+
 // An item stream of the draft's current item, closed when it goes.
 struct StreamCloser {
   void operator()(ItemStream* stream) const {
@@ -145,7 +148,7 @@ VimStatus WriteTextItem(DraftMessage& draft, const char* title, const VimBufferD
   std::unique_ptr<NewItem> added;
   OwnedStream stream;
   result = AddItemWithStream(items, kTextBody,
-                             title != nullptr ? title : ConfiguredNameText(ConfiguredName::kTextItemTitle), &stream,
+                             Given(title) ? title : ConfiguredNameText(ConfiguredName::kTextItemTitle), &stream,
                              &added);
   if (result != 0) return result;
   TextAttributeRecord record;
@@ -159,7 +162,7 @@ VimStatus WriteTextItem(DraftMessage& draft, const char* title, const VimBufferD
 
 // The title of an item named after its file when the caller gives none.
 const char* TitleOrFileName(const char* title, const VimBufferDesc& desc) {
-  return title != nullptr ? title : desc.file_name;
+  return Given(title) ? title : desc.file_name;
 }
 
 VimStatus WriteFaxItem(DraftMessage& draft, const char* title, const VimBufferDesc& given) {
@@ -245,7 +248,7 @@ VimStatus WritePlainFileItem(DraftMessage& draft, const char* title, const char*
   }
   EngineObject* items = ItemsOf(draft);
   if (items == nullptr) return Status(status::kOutOfMemory);
-  const EngineError made = AddNamedEntryTranslated(items, title != nullptr ? title : path);
+  const EngineError made = AddNamedEntryTranslated(items, Given(title) ? title : path);
   if (made != err::kOk) return MapEngineStatus(made);
   NewItem added(items);
   const EngineError copied = SetAttribute(items, kImportFileCode, path);

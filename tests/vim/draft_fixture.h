@@ -2,7 +2,8 @@
 // The post office of the VIM session tests with something to address
 // mail to: the public mailing list "Sales", Ann Brown's private list
 // "Friends", the bulletin board "News", and Ann Brown's folders
-// "Projects" and "Message Log". Drafts are made and looked into through
+// "Projects" and "Message Log". The tests run in a directory of their
+// own. Drafts are made and looked into through
 // the VIM calls and the engine's own lists.
 
 #include <array>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "engine/flat/flat_api.h"
+#include "tests/support/scoped_working_directory.h"
+#include "tests/support/temp_dir.h"
 #include "tests/vim/vim_session_fixture.h"
 #include "vim/draft_message.h"
 
@@ -54,6 +57,11 @@ class DraftTest : public VimSessionTest {
 
   // The messages of `user`'s inbox (or folder) as the engine reads them.
   std::vector<StoredMessageView> Messages(const char* user, const char* password, const char* folder = nullptr);
+
+  // Where the application's files and the scratch files of composed
+  // content lie: the current directory.
+  test::TempDir work_;
+  test::ScopedWorkingDirectory in_work_{work_.path()};
 };
 
 }  // namespace po::vim
