@@ -60,7 +60,12 @@ std::shared_ptr<HeadBuf> ComposedRecord(EngineObject* message) {
 
 std::int16_t SendMessageObject(EngineObject* message) {
   std::shared_ptr<HeadBuf> record = ComposedRecord(message);
-  return record ? SendRecord(message->session(), *record) : err::kFailure;
+  if (!record) return err::kFailure;
+  // The message's log-copy flag (set to 0 by its sender) decides the copy
+  // into "Message Log".
+  std::uint16_t log_copy = 1;
+  message->GetAttribute(msg_attr::kLogCopy, &log_copy, sizeof log_copy);
+  return SendRecord(message->session(), *record, nullptr, log_copy != 0);
 }
 
 std::int16_t SaveDraftObject(EngineObject* message) {
