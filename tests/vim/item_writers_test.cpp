@@ -88,11 +88,17 @@ TEST_F(ItemWriterTest, TextIsStoredInLinesEndedByCrLf) {
   EXPECT_EQ(Stream(2, 2), "one\r\ntwo\r\nthree\r\nfour\r\n");
   EXPECT_EQ(Title(2), "Text Item");
 
+  // From a file, the same.
+  WriteFile("lines.txt", lines);
+  const VimBufferDesc file = FileNamed("lines.txt");
+  EXPECT_EQ(VIMSetMessageItem(draft_, kByType, "VIM_TEXT", 0, "From a file", &file), 0u);
+  EXPECT_EQ(Stream(3, 2), "one\r\ntwo\r\nthree\r\nfour\r\n");
+
   // Long lines are wrapped before their last blank.
   std::string words;
   for (int i = 0; i < 20; ++i) words += "word" + std::to_string(i) + " ";
   EXPECT_EQ(Text(words, "VIM_UNWRAPPED_TEXT"), 0u);
-  const std::string wrapped = Stream(3, 2);
+  const std::string wrapped = Stream(4, 2);
   const std::string first_line = wrapped.substr(0, wrapped.find("\r\n"));
   EXPECT_EQ(first_line, words.substr(0, first_line.size()));
   EXPECT_LE(first_line.size(), 81u);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/message_poster.h"
 #include "tests/vim/draft_fixture.h"
 
 namespace po::vim {
@@ -34,6 +35,24 @@ VimStatus AddText(VimHandle draft, std::string& text, const char* title) {
 VimStatus AddRecipient(VimHandle draft, const char* name) {
   const VimNameRecord record = NameRecord(26, "", name);
   return VIMSetMessageRecipient(draft, kTo, &record);
+}
+
+// The text bodies of the first message of `user`'s inbox, as stored.
+std::vector<std::string> TextBodies(const char* directory, const char* user, const char* password) {
+  std::vector<std::string> bodies;
+  Session* session = CreateSession(directory);
+  EXPECT_EQ(LoginSession(session, user, password), err::kOk);
+  const std::vector<test::HeldMessage> inbox = test::FolderMessages(session);
+  if (!inbox.empty()) {
+    for (const test::ReadItem& item : test::ReadMessageContent(session, inbox[0].slot, inbox[0].sequence).items) {
+      for (const test::ReadStream& stream : item.streams) {
+        if (stream.sub_stream == 0) bodies.push_back(stream.bytes);
+      }
+    }
+  }
+  LogoutSession(session);
+  DeleteSession(session);
+  return bodies;
 }
 
 TEST_F(DraftTest, ASentDraftReachesItsRecipient) {
@@ -97,6 +116,7 @@ TEST_F(DraftTest, TextsOfCodePage850AreStoredInTheMachinesCodePage) {
   ASSERT_EQ(inbox.size(), 1u);
   EXPECT_EQ(inbox[0].subject, "Price 5\x9B");
   EXPECT_EQ(inbox[0].item_titles, std::vector<std::string>{"Cost \x9B"});
+  EXPECT_EQ(TextBodies(path(), "Smith, John", "pw"), std::vector<std::string>{"Only 5\x9B\r\n"});
 }
 
 }  // namespace
