@@ -32,8 +32,7 @@ class Session;
 EngineError DeliverRecord(Session* session, HeadBuf& record, bool log_copy, DeliveryOutcome* outcome = nullptr);
 
 // Clears the draft flag, stamps date, time and the session's client stamp,
-// and delivers, with the log copy unless the message's log-copy flag is
-// clear (`log_copy`).
+// and delivers, with the log copy unless `log_copy` is false.
 EngineError SendRecord(Session* session, HeadBuf& record, DeliveryOutcome* outcome = nullptr, bool log_copy = true);
 
 // Delivers the record, flagged as a draft, to the folder `folder_list`

@@ -35,6 +35,12 @@ Msg::Msg(Session* session) : EngineObject(session) {
   InitNewMessage();
 }
 
+Msg::Msg(Msg& source) : Msg(source.session()) {
+  parent_kind_ = source.kind();
+  if (source.record_) record_->set_back_reference(source.record_->back_reference());
+  Add(&source, msg_add::kItems | msg_add::kItemsToo, nullptr);
+}
+
 void Msg::InitNewMessage() {
   if (session_ == nullptr) return;
   std::string author = session_->GetUserDisplayName();

@@ -81,6 +81,10 @@ class Msg : public EngineObject {
   // the new-message defaults (the author's display name with this post
   // office as its route); it is stored by sending or saving it.
   explicit Msg(Session* session);
+  // A new message made under the message `source` stands on (a reply or a
+  // forward starts so): the new-message defaults, the back reference of
+  // `source`'s message, and copies of its items with their streams.
+  explicit Msg(Msg& source);
   ~Msg() override;
 
   std::uint32_t PrevId() override;

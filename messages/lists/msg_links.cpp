@@ -224,7 +224,9 @@ std::int16_t Msg::Add(EngineObject* source, std::uint32_t code, const String*) {
   if (source == nullptr) {
     // With no source the new message would be sent.
     if (current_ != 0 || code != 0 || !record_ || record_->IsStored()) return err::kFailure;
-    return SendRecord(session_, *record_, nullptr, log_copy_ != 0);
+    // A receipt is never copied into "Message Log"; another message is
+    // unless its log-copy flag is clear.
+    return SendRecord(session_, *record_, nullptr, kind_ != kind::kReceipts && log_copy_ != 0);
   }
   auto* message = dynamic_cast<Msg*>(source);
   if (message == nullptr || (source->kind() & (kind::kMessages | kind::kBoardMessages)) == 0) return err::kOk;

@@ -90,11 +90,13 @@ std::string LogIn(const std::string& directory, const std::string& name, const s
 // Adds the entries through the engine's own upkeep, logged in as the post
 // office, as an administrator would; the engine numbers them from 1 in the
 // order given. Empty on success, else which add failed.
-std::string AddEntries(const PostOfficeBuilder& builder, const std::vector<SampleEntry>& entries) {
+std::string AddEntries(const PostOfficeBuilder& builder, const SamplePostOfficeSetup& plan) {
   AdminSetup setup;
+  setup.name_buckets = plan.name_buckets;
   setup.letter_index = true;
+  setup.letter_index_levels = plan.letter_index_levels;
   PostOfficeAdmin admin(builder, setup);
-  for (const SampleEntry& entry : entries) {
+  for (const SampleEntry& entry : plan.entries) {
     EngineError added = admin.TryAdd(entry.name, entry.kind, entry.comment, entry.address, entry.password);
     if (added != err::kOk) return Failed("CreateDirectoryEntry of " + entry.name, added);
   }
@@ -209,7 +211,7 @@ std::string BuildSamplePostOffice(const std::string& directory, const SamplePost
                                   const std::string& root_key_file) {
   PostOfficeBuilder builder(directory, plan.office);
   builder.Build();
-  if (std::string failure = AddEntries(builder, plan.entries); !failure.empty()) return failure;
+  if (std::string failure = AddEntries(builder, plan); !failure.empty()) return failure;
   if (!root_key_file.empty()) WriteKeyRecordFile(root_key_file, plan.office.root_key);
 
   {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/message_poster.h"
+#include "tests/support/po_admin_builder.h"
 #include "tests/support/post_office_builder.h"
 
 namespace po::test {
@@ -57,6 +58,10 @@ struct SampleReadMark {
 
 struct SamplePostOfficeSetup {
   PostOfficeSetup office;
+  // Buckets of dirvault's name index, as the administrator sized it.
+  std::uint16_t name_buckets = AdminSetup{}.name_buckets;
+  // Levels of dirvault's letter index (AdminSetup::letter_index_levels).
+  int letter_index_levels = AdminSetup{}.letter_index_levels;
   std::vector<SampleEntry> entries;  // added in this order
   std::vector<SampleList> public_lists;
   std::vector<SampleOwnLists> private_lists;
