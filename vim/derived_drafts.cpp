@@ -17,19 +17,10 @@ constexpr std::uint32_t kTakeItems = 0x10000040;
 // A subject and its zero, as read from the source.
 constexpr std::size_t kSubjectSize = 62;
 
-// The engine of this build makes no replies, forwards or new messages
-// under another message: such drafts are refused (16) before they are
-// begun.
-constexpr bool kEngineDerivesMessages = false;
-
 }  // namespace
 
 ForwardDraft::ForwardDraft(MessageHandle& source, bool forward)
     : DraftMessage(source.session(), WithoutMessage{}) {
-  if (!kEngineDerivesMessages) {
-    set_construction_status(MakeVimStatus(status::kNotSupported));
-    return;
-  }
   std::array<char, kSubjectSize> subject{};
   if (source.message() == nullptr ||
       GetAttributeTranslated(source.message(), message_attr::kSubject, subject.data(), subject.size()) != err::kOk) {
@@ -49,10 +40,6 @@ ForwardDraft::ForwardDraft(MessageHandle& source, bool forward)
 
 ReplyDraft::ReplyDraft(MessageHandle& source, bool include_items, bool reply_to_all)
     : DraftMessage(source.session(), WithoutMessage{}) {
-  if (!kEngineDerivesMessages) {
-    set_construction_status(MakeVimStatus(status::kNotSupported));
-    return;
-  }
   set_message(OwnedObject(OpenObject(engine_session(), nullptr, object_type::kReply)));
   if (message() == nullptr || source.message() == nullptr) {
     set_construction_status(MakeVimStatus(status::kOutOfMemory));

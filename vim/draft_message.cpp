@@ -23,11 +23,21 @@ MessageHandle::MessageHandle(VimSession* session, const VimRef& reference) : ses
   construction_status_ = OpenMessageByReference(engine_session(), reference.context, reference.id, &opened_);
 }
 
+void MessageHandle::LetGo(OwnedObject* object) { delete object->release(); }
+
 MessageHandle::~MessageHandle() {
   // The lists stand on the message: they go first.
-  items_.reset();
-  recipients_.reset();
-  opened_.message.reset();
+  LetGo(&items_);
+  LetGo(&recipients_);
+  LetGo(&opened_.message);
+  LetGo(&opened_.container);
+}
+
+void MessageHandle::Close() {
+  CloseObject(items_.release());
+  CloseObject(recipients_.release());
+  CloseObject(opened_.message.release());
+  CloseObject(opened_.container.release());
 }
 
 EngineObject* MessageHandle::Recipients() {
@@ -79,6 +89,9 @@ VimStatus DraftMessage::SaveIfFlagged() {
   return MapEngineStatus(saved);
 }
 
-void DraftMessage::Close() { SaveIfFlagged(); }
+void DraftMessage::Close() {
+  SaveIfFlagged();
+  MessageHandle::Close();
+}
 
 }  // namespace po::vim

@@ -5,10 +5,13 @@
 // message the application composes: header attributes, recipients and
 // items go into it until it is sent (derived_drafts.h) or closed.
 //
-// Destroying a handle closes its engine objects and writes nothing: a
-// draft flagged to be kept is saved by its close (Close, SaveIfFlagged),
-// never by its destructor, so a draft let go while a fatal engine error
-// unwinds leaves no half-made record behind.
+// A handle's close (Close) does what reaches the engine: a draft flagged
+// to be kept is saved, and the engine objects are closed, which gives
+// back what a composed message borrowed from stored ones (a forward's
+// source). Destroying a handle only lets go of its objects and writes
+// nothing, so a draft let go without its close (or while a fatal engine
+// error unwinds) leaves no half-made record behind; what it borrowed stays
+// borrowed, and no stored message is lost.
 
 #include <cstdint>
 
@@ -30,8 +33,11 @@ class MessageHandle : public VimObject {
   // The stored message `reference` names (its id, and its folder id: 0
   // for the inbox); construction status as OpenMessageByReference.
   MessageHandle(VimSession* session, const VimRef& reference);
-  // Closes the item list, the recipient list and the message.
+  // Lets go of the engine objects that Close did not close.
   ~MessageHandle() override;
+
+  // Closes the item list, the recipient list and the message.
+  void Close() override;
 
   VimSession* OwningSession() const override { return session_; }
   int Kind() const override { return handle_kind::kMessage; }
@@ -59,6 +65,9 @@ class MessageHandle : public VimObject {
   void set_construction_status(VimStatus status) { construction_status_ = status; }
 
  private:
+  // Lets go of the object without the engine's close.
+  static void LetGo(OwnedObject* object);
+
   VimSession* session_;
   MessageByReference opened_;
   OwnedObject recipients_;
@@ -75,13 +84,15 @@ class DraftMessage : public MessageHandle {
 
   int Kind() const override { return handle_kind::kDraft; }
   bool DerivesFrom(int kind) const override { return kind == handle_kind::kMessage || kind == handle_kind::kObject; }
-  // Saves the draft when it is flagged to be kept.
+  // Saves the draft when it is flagged to be kept, then closes it.
   void Close() override;
 
   // When the flags word has the saved-draft bit, saves the draft into
   // "Drafts" (once: a later close saves nothing more). The save's status;
   // 0 when there was nothing to save.
   VimStatus SaveIfFlagged();
+  // The draft was sent: its close saves nothing.
+  void MarkSent() { saved_ = true; }
 
   // Sets VIM header attribute `selector` from the caller's `value` of
   // `size` bytes, of which nothing beyond `size` is read and nothing is

@@ -42,7 +42,11 @@ DraftMessage* AsDraft(const CallContext& context) {
 // session it was made in.
 VimStatus HandOut(std::unique_ptr<DraftMessage> draft, VimHandle session, VimHandle* out) {
   if (draft == nullptr) return Status(status::kOutOfMemory);
-  if (draft->construction_status() != 0) return draft->construction_status();
+  if (const VimStatus made = draft->construction_status(); made != 0) {
+    // What a half-made draft borrowed goes back.
+    draft->Close();
+    return made;
+  }
   *out = Handles().Add(std::move(draft), session);
   return Status(status::kSuccess);
 }
@@ -171,8 +175,16 @@ VimStatus VIMSendMessage(VimHandle message, void* reserved_a, void* reserved_b) 
     if (draft == nullptr) return Status(status::kInvalidHandle);
     if (reserved_a != nullptr || reserved_b != nullptr) return Status(status::kNotSupported);
     const VimStatus sent = SubmitDraft(*draft);
-    // A sent draft is done with: nothing of it is saved.
-    if (sent == 0) Handles().Drop(message);
+    if (sent != 0) return sent;
+    // A sent draft is done with: nothing of it is saved, and its handle is
+    // gone even when closing it ends in a fatal engine error.
+    draft->MarkSent();
+    try {
+      Handles().Close(message);
+    } catch (...) {
+      Handles().Drop(message);
+      throw;
+    }
     return sent;
   });
 }
