@@ -21,9 +21,12 @@ constexpr std::size_t kSubjectSize = 62;
 
 ForwardDraft::ForwardDraft(MessageHandle& source, bool forward)
     : DraftMessage(source.session(), WithoutMessage{}) {
+  if (source.message() == nullptr) {
+    set_construction_status(MakeVimStatus(status::kOutOfMemory));
+    return;
+  }
   std::array<char, kSubjectSize> subject{};
-  if (source.message() == nullptr ||
-      GetAttributeTranslated(source.message(), message_attr::kSubject, subject.data(), subject.size()) != err::kOk) {
+  if (GetAttributeTranslated(source.message(), message_attr::kSubject, subject.data(), subject.size()) != err::kOk) {
     subject[0] = 0;
   }
   subject.back() = 0;
@@ -40,8 +43,8 @@ ForwardDraft::ForwardDraft(MessageHandle& source, bool forward)
 
 ReplyDraft::ReplyDraft(MessageHandle& source, bool include_items, bool reply_to_all)
     : DraftMessage(source.session(), WithoutMessage{}) {
-  set_message(OwnedObject(OpenObject(engine_session(), nullptr, object_type::kReply)));
-  if (message() == nullptr || source.message() == nullptr) {
+  if (source.message() != nullptr) set_message(OwnedObject(OpenObject(engine_session(), nullptr, object_type::kReply)));
+  if (message() == nullptr) {
     set_construction_status(MakeVimStatus(status::kOutOfMemory));
     return;
   }
