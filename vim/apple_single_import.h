@@ -2,9 +2,8 @@
 // The import of a Macintosh file, given as an AppleSingle file, into a
 // file item of a draft (its data fork, resource fork and Finder
 // information as the item's content streams).
-//
-// This build has no AppleSingle codec: the import refuses the item (16)
-// and leaves the draft as it was.
+// See vim/applesingle/apple_single_import.h for what it answers; 8 when
+// the draft has no item list.
 
 #include "vim/vim_status.h"
 

@@ -3,9 +3,6 @@
 // item, as the "VIM_RTF" item writer takes them: each line at most 80
 // characters of text ended by CR LF, with its attribute runs (pairs of
 // length and attribute byte, ended by a zero byte).
-//
-// This build has no rich-text reader: OpenRichTextLines answers none, and
-// the writer refuses the item (16) before it changes the draft.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +25,7 @@ class RichTextLines {
                         std::size_t runs_size, std::size_t* runs_length) = 0;
 };
 
-// A reader over `source`, or null when this build has none.
+// A reader over `source`.
 std::unique_ptr<RichTextLines> OpenRichTextLines(RtfSource& source);
 
 }  // namespace po::vim

@@ -10,6 +10,9 @@
 
 #include "platform/dos_error.h"
 #include "tests/vim/draft_fixture.h"
+// After the fixtures: it opens po::vim::test, which would hide po::test
+// from the fixtures' own headers.
+#include "tests/vim/applesingle/apple_single_files.h"
 #include "vim/item_writers.h"
 #include "vim/message_attributes.h"
 
@@ -166,6 +169,55 @@ TEST_F(ItemWriterTest, FaxAndFileItemsFromFiles) {
   EXPECT_TRUE(Stream(2, 8) == table);
 }
 
+// A rich-text document becomes a text item of the rich-text class: its
+// lines of text, their runs, and the line count as the body's class word.
+TEST_F(ItemWriterTest, RichTextBecomesATextItemWithItsRuns) {
+  std::string document = "{\\rtf1\\ansi {\\colortbl;\\red0\\green0\\blue0;}\\cb1 Plain \\b bold\\b0  again\\par }";
+  EXPECT_EQ(Text(document, "VIM_RTF", "Styled"), 0u);
+  ASSERT_EQ(ItemCount(), 1u);
+  EXPECT_EQ(Title(1), "Styled");
+  const std::string text = Stream(1, 2);
+  EXPECT_EQ(text.substr(0, text.find("\r\n")), "Plain bold again");
+  const std::string runs = Stream(1, 1);
+  ASSERT_GE(runs.size(), 5u) << "at least two runs and the zero";
+  // The runs of the first line add up to its text.
+  std::size_t covered = 0;
+  std::size_t at = 0;
+  for (; at + 1 < runs.size() && runs[at] != 0; at += 2) covered += static_cast<unsigned char>(runs[at]);
+  EXPECT_EQ(covered, std::string("Plain bold again").size());
+  PositionAtIndex(items(), 0);
+  TextItemTransfer stored;
+  EXPECT_EQ(GetAttribute(items(), 9, &stored, sizeof stored), err::kOk);
+  EXPECT_EQ(stored.attribute_class, TextAttributeRecord::kRichText);
+  EXPECT_GE(stored.body_class, 1);
+
+  // Over the largest text item: refused, no item left.
+  std::string large = "{\\rtf1\\ansi \\cb1 ";
+  for (int i = 0; i < 2100; ++i) large += "ten chars ";
+  large += "}";
+  EXPECT_EQ(Text(large, "VIM_RTF"), St(1));
+  EXPECT_EQ(ItemCount(), 1u);
+}
+
+// A Macintosh file given as an AppleSingle file becomes a file item whose
+// data fork is its stream 8.
+TEST_F(ItemWriterTest, AMacintoshFileBringsItsDataFork) {
+  const std::string fork = "data fork bytes\r\n\x00\x01\xFF";
+  test::FileEntry data{1, fork};
+  test::FileEntry finder{9, std::string(32, '\0')};
+  WriteFile("REPORT.AS", test::AppleSingleFileOf({data, finder}));
+  const VimBufferDesc file = FileNamed("REPORT.AS");
+  EXPECT_EQ(VIMSetMessageItem(draft_, kFromFile, nullptr, kMacintoshForm, "Report", &file), 0u);
+  ASSERT_EQ(ItemCount(), 1u);
+  EXPECT_EQ(Title(1), "Report");
+  EXPECT_TRUE(Stream(1, 8) == fork);
+
+  WriteFile("BROKEN.AS", test::AppleSingleFileOf({data}).substr(0, 30));
+  const VimBufferDesc broken = FileNamed("BROKEN.AS");
+  EXPECT_NE(VIMSetMessageItem(draft_, kFromFile, nullptr, kMacintoshForm, "Broken", &broken), 0u);
+  EXPECT_EQ(ItemCount(), 1u);
+}
+
 TEST_F(ItemWriterTest, BadInputChangesNothing) {
   WriteFile("text.txt", "text\r\n");
   std::string bytes = "text";
@@ -201,9 +253,8 @@ TEST_F(ItemWriterTest, BadInputChangesNothing) {
       {"class 4", 4, "VIM_TEXT", 0, &memory, St(16)},
       {"an unknown class", 63, "VIM_TEXT", 0, &memory, St(12)},
       {"a class with a high word", 0x10000 | kByType, "VIM_TEXT", 0, &memory, St(12)},
-      // Not offered by this build.
-      {"rich text", kByType, "VIM_RTF", 0, &memory, St(16)},
-      {"a Macintosh file", kFromFile, nullptr, kMacintoshForm, &missing, St(16)},
+      {"rich text without its header", kByType, "VIM_RTF", 0, &memory, St(1)},
+      {"a missing Macintosh file", kFromFile, nullptr, kMacintoshForm, &missing, St(22)},
   };
   for (const ItemCase& c : cases) {
     EXPECT_EQ(VIMSetMessageItem(draft_, c.item_class, c.type, c.form, "T", c.desc), c.status) << c.what;
