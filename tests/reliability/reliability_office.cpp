@@ -8,16 +8,32 @@
 
 namespace po::test {
 
+namespace {
+
+// The demonstration office has six local users among its twelve entries;
+// the desks added behind them give every station a user of its own.
+constexpr int kDemoEntries = 12;
+constexpr int kDesks = 10;
+
+std::string DeskName(int n) { return "Desk, " + std::to_string(n); }
+
+}  // namespace
+
 const std::vector<OfficeUser>& OfficeUsers() {
-  static const std::vector<OfficeUser> users = {
-      {"Okafor, Chidi", "baobab", 1},  {"Smith, Mary Ann", "tulip", 2},  {"Brown, Robert", "oak", 3},
-      {"Garcia, Elena", "maple", 4},   {"Nakamura, Hiroshi", "sakura", 5}, {"Kowalski, Jan", "birch", 6},
-  };
+  static const std::vector<OfficeUser> users = [] {
+    std::vector<OfficeUser> all = {
+        {"Okafor, Chidi", "baobab", 1},  {"Smith, Mary Ann", "tulip", 2},  {"Brown, Robert", "oak", 3},
+        {"Garcia, Elena", "maple", 4},   {"Nakamura, Hiroshi", "sakura", 5}, {"Kowalski, Jan", "birch", 6},
+    };
+    for (int n = 1; n <= kDesks; ++n) all.push_back({DeskName(n), "pw", kDemoEntries + n});
+    return all;
+  }();
   return users;
 }
 
 SamplePostOfficeSetup ReliabilityOfficePlan() {
   SamplePostOfficeSetup plan = DemoPostOffice();
+  for (int n = 1; n <= kDesks; ++n) plan.entries.push_back({DeskName(n), 'L', "", "", "pw"});
   plan.boards.push_back({kNewsBoard, {}});
   SampleMessage notice{"Smith, Mary Ann", {}};
   notice.message.subject = "Budget";

@@ -25,7 +25,8 @@ struct OfficeUser {
   std::string password;
   std::int32_t number = 0;
 };
-// The demonstration office's local users, numbered as built.
+// The local users (the demonstration office's and ten desks), numbered as
+// built.
 const std::vector<OfficeUser>& OfficeUsers();
 
 // The plan of the office.

@@ -165,7 +165,10 @@ class Checker {
       const std::uint32_t position = entry == 0 ? 0xFFFFFFFFu : dirvault.Long(entry);
       const std::string name = "slot " + std::to_string(slot);
       if (!taken) {
-        if (position != 0xFFFFFFFFu && entry != 0) Fault(name + ": free but keeps position " + std::to_string(position));
+        // A freed slot's position is -1; one never taken reads 0.
+        if (entry != 0 && position != 0xFFFFFFFFu && position != 0) {
+          Fault(name + ": free but keeps position " + std::to_string(position));
+        }
         continue;
       }
       ++marked;
