@@ -71,10 +71,10 @@ TEST_F(PostOfficeCheckTest, TheBuiltOfficeHoldsTogether) {
 struct Damage {
   const char* what;
   std::function<void(PostOfficeCheckTest&)> apply;
-  const char* finding;  // a piece of the first fault's text
+  const char* finding;  // a piece of the report's text
 };
 
-TEST_F(PostOfficeCheckTest, EachDamageIsAFault) {
+TEST_F(PostOfficeCheckTest, EachDamageIsFound) {
   const auto office = Snapshot();
   const Damage damages[] = {
       {"a link's sequence number", [](PostOfficeCheckTest& t) {
@@ -128,7 +128,7 @@ TEST_F(PostOfficeCheckTest, EachDamageIsAFault) {
     Restore(office);
     damage.apply(*this);
     const PostOfficeCheck check = Check();
-    ASSERT_FALSE(check.faults.empty()) << damage.what;
+    ASSERT_FALSE(check.faults.empty() && check.counters.empty()) << damage.what;
     EXPECT_NE(check.Report().find(damage.finding), std::string::npos) << damage.what << "\n" << check.Report();
   }
 }

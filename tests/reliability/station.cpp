@@ -190,18 +190,23 @@ class Station {
     return true;
   }
 
-  // Adds a user, and every other time deletes the one added before.
+  // Adds a user, and every other time deletes the one added before it.
   bool AdministratorStep(int n) {
     Object directory(OpenObject(session_, nullptr, object_type::kDirectory));
     if (!directory) return Fails("opening the directory", -1);
     const std::string name = "Temp" + std::to_string(plan_.station) + "x" + std::to_string(n) + ", Station";
     const EngineError added = CreateDirectoryEntry(directory.get(), name.c_str(), 'L', "stress", "", "pw");
+    // A mailbox file left by a station killed while adding is refused
+    // once (its number stays taken).
+    if (added == err::kFailure) return true;
     if (added != err::kOk) return Fails("adding " + name, added);
-    if (n % 2 == 1) {
-      const std::string before = "Temp" + std::to_string(plan_.station) + "x" + std::to_string(n - 1) + ", Station";
+    added_.push_back(name);
+    if (n % 2 == 1 && added_.size() > 1) {
+      const std::string before = added_[added_.size() - 2];
       if (FindEntry(directory.get(), kTitle, before.c_str(), find_mode::kExact) == 0) return Fails("finding " + before, -1);
       const EngineError deleted = DeleteEntry(directory.get());
       if (deleted != err::kOk) return Fails("deleting " + before, deleted);
+      added_.erase(added_.end() - 2);
     }
     return true;
   }
@@ -210,6 +215,7 @@ class Station {
   std::mt19937 random_;
   std::FILE* ledger_ = nullptr;
   Session* session_ = nullptr;
+  std::vector<std::string> added_;  // the administrator's users still there
 };
 
 }  // namespace

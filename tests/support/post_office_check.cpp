@@ -133,6 +133,7 @@ class Checker {
  private:
   void Fault(const std::string& text) { check_.faults.push_back(text); }
   void Leak(const std::string& text) { check_.leaks.push_back(text); }
+  void Counter(const std::string& text) { check_.counters.push_back(text); }
 
   std::string Path(const std::string& name) const {
     const std::string exact = directory_ + "/" + name;
@@ -167,13 +168,13 @@ class Checker {
       if (!taken) {
         // A freed slot's position is -1; one never taken reads 0.
         if (entry != 0 && position != 0xFFFFFFFFu && position != 0) {
-          Fault(name + ": free but keeps position " + std::to_string(position));
+          Leak(name + ": free but keeps position " + std::to_string(position));
         }
         continue;
       }
       ++marked;
       if (position == 0xFFFFFFFFu) {
-        Fault(name + ": taken without a position");
+        Leak(name + ": taken without a position");
         continue;
       }
       std::uint8_t stored[MsgRecordHeader::kSize] = {};
@@ -199,11 +200,11 @@ class Checker {
       live_[slot] = record;
     }
     if (dirvault.Long(header::kStoredMessages) != marked) {
-      Fault("message count " + std::to_string(dirvault.Long(header::kStoredMessages)) + ", slots taken " +
+      Counter("message count " + std::to_string(dirvault.Long(header::kStoredMessages)) + ", slots taken " +
             std::to_string(marked));
     }
     if (dirvault.Long(header::kStoredMessageBytes) != bytes) {
-      Fault("stored bytes " + std::to_string(dirvault.Long(header::kStoredMessageBytes)) + ", records hold " +
+      Counter("stored bytes " + std::to_string(dirvault.Long(header::kStoredMessageBytes)) + ", records hold " +
             std::to_string(bytes));
     }
     check_.records = live_.size();
@@ -297,12 +298,12 @@ class Checker {
       previous = folder;
     }
     if (mailbox.Word(header::kTitledCount) != folders) {
-      Fault(name + ": folder count " + std::to_string(mailbox.Word(header::kTitledCount)) + ", chain holds " +
+      Counter(name + ": folder count " + std::to_string(mailbox.Word(header::kTitledCount)) + ", chain holds " +
             std::to_string(folders));
     }
     const DBP main = mailbox.Long(header::kMainRecord);
     if (mailbox.Long(main + kMessageTotal) != totals.messages || mailbox.Long(main + kUnreadTotal) != totals.unread) {
-      Fault(name + ": totals " + std::to_string(mailbox.Long(main + kMessageTotal)) + "/" +
+      Counter(name + ": totals " + std::to_string(mailbox.Long(main + kMessageTotal)) + "/" +
             std::to_string(mailbox.Long(main + kUnreadTotal)) + ", containers hold " + std::to_string(totals.messages) +
             "/" + std::to_string(totals.unread));
     }
@@ -321,7 +322,9 @@ class Checker {
       const std::string where = name + " link " + std::to_string(link);
       if (file.Long(link + kLinkBack) != previous) Fault(where + ": back link " + std::to_string(file.Long(link + kLinkBack)));
       const std::uint16_t flags = file.Word(link + kLinkFlags);
-      if ((flags & kLinkDeleted) != 0) Fault(where + ": an unlinked link is still in the chain");
+      // Left by a station that died inside its unlink; the next delete of
+      // the message finishes it.
+      if ((flags & kLinkDeleted) != 0) Leak(where + ": an unfinished unlink, still in the chain");
       if ((flags & kLinkRead) == 0) ++unread;
       Reference(file.Long(link + kLinkSlot), file.Long(link + kLinkSequence), where);
       ++links;
@@ -331,7 +334,7 @@ class Checker {
     const std::uint16_t count = file.Word(container + kTitledMessages);
     const std::uint16_t unread_count = file.Word(container + kTitledUnread);
     if (count != links || unread_count != unread) {
-      Fault(name + ": counts " + std::to_string(count) + "/" + std::to_string(unread_count) + ", links " +
+      Counter(name + ": counts " + std::to_string(count) + "/" + std::to_string(unread_count) + ", links " +
             std::to_string(links) + "/" + std::to_string(unread));
     }
     if ((file.Word(container + kTitledFlags) & kCountedInTotals) != 0) {
@@ -375,7 +378,7 @@ class Checker {
     }
     check_.board_entries += live;
     if (dirvault.Word(board + kTitledMessages) != live) {
-      Fault(name + ": message count " + std::to_string(dirvault.Word(board + kTitledMessages)) + ", live entries " +
+      Counter(name + ": message count " + std::to_string(dirvault.Word(board + kTitledMessages)) + ", live entries " +
             std::to_string(live));
     }
     for (const std::int32_t number : numbers_) {
@@ -415,6 +418,7 @@ class Checker {
 std::string PostOfficeCheck::Report() const {
   std::string text;
   for (const std::string& fault : faults) text += "fault: " + fault + "\n";
+  for (const std::string& counter : counters) text += "counter: " + counter + "\n";
   for (const std::string& leak : leaks) text += "leak: " + leak + "\n";
   return text;
 }

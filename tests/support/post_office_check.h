@@ -38,8 +38,15 @@ struct PostOfficeCheck {
   // that disagrees, overlapping space: the post office does not hold
   // together.
   std::vector<std::string> faults;
+  // A counter that disagrees with what it counts: a container's message
+  // or unread count, a file's totals or folder count, the message store's
+  // count and stored bytes. (A station killed between the page writes of
+  // one update can leave one behind: only a journal would prevent that.)
+  std::vector<std::string> counters;
   // Space nothing names: a live record whose count is above its
-  // references, a marked slot whose record is no longer live.
+  // references, a marked slot whose record is no longer live or that has
+  // no position, a freed slot that kept its position; and a link marked
+  // unlinked but still in its chain (finished by its next delete).
   std::vector<std::string> leaks;
 
   // What was read.
@@ -48,7 +55,7 @@ struct PostOfficeCheck {
   std::size_t board_entries = 0;
   std::size_t mailboxes = 0;
 
-  bool Clean() const { return faults.empty() && leaks.empty(); }
+  bool Clean() const { return faults.empty() && counters.empty() && leaks.empty(); }
   // The findings, one a line, faults first ("" when clean).
   std::string Report() const;
 };
