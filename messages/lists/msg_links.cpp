@@ -166,9 +166,11 @@ std::int16_t Msg::Delete() {
   std::uint32_t sequence = 0;
   GetLinkNumbers(&slot, &sequence);
   if (!Unlink(session_->receipt_mode())) return err::kFailure;
-  if (slot != 0) HeadBuf(session_, slot, sequence).AdjustRefCount(-1);
+  // The link is gone either way; a count that could not be lowered (its
+  // space then stays taken) is the answer, not success.
+  const EngineError lowered = slot != 0 ? HeadBuf(session_, slot, sequence).AdjustRefCount(-1) : err::kOk;
   First();
-  return err::kOk;
+  return lowered;
 }
 
 std::int16_t Msg::CopyToContainer(Msg& source, bool move) {
@@ -203,9 +205,9 @@ std::int16_t Msg::CopyToContainer(Msg& source, bool move) {
   if (move) {
     // A source that another station unlinked meanwhile gave up its
     // reference then: the new link keeps the one counted for it.
-    if (source.Unlink(false)) stored.AdjustRefCount(-1);
+    const EngineError lowered = source.Unlink(false) ? stored.AdjustRefCount(-1) : err::kOk;
     source.First();
-    return err::kOk;
+    return lowered;
   }
   if (receipts && (source_flags & link_flag::kReceiptWanted) != 0) {
     source.ClearReceiptWanted();

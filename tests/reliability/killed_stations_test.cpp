@@ -89,8 +89,8 @@ TEST_F(KilledStationsTest, AKilledStationLeavesAtMostLeakedSpace) {
     const PostOfficeCheck check = Check();
     ASSERT_TRUE(check.faults.empty()) << "after kill " << k << ":\n" << check.Report();
     leaks = check.leaks.size();
+    if (check.counters.size() > counters) ++kills_leaving_counters;
     counters = check.counters.size();
-    if (!check.counters.empty()) ++kills_leaving_counters;
   }
   std::printf("%d stations killed (%d while working): no fault; at the end %zu leaks, %zu counters behind; "
               "%d kills left a counter behind\n",

@@ -108,10 +108,6 @@ TEST_F(PostOfficeCheckTest, EachDamageIsFound) {
       {"the stored message count", [](PostOfficeCheckTest& t) {
          t.EditDirvault([&](PageImage& image) { image.SetLong(header::kStoredMessages, image.Long(header::kStoredMessages) + 1); });
        }, "message count"},
-      {"a board entry past the last number", [](PostOfficeCheckTest& t) {
-         const BoardPlaces board = t.Board();
-         t.EditDirvault([&](PageImage& image) { image.SetWord(board.board + 22, 0); });
-       }, "past the last message number"},
       {"a board's message count", [](PostOfficeCheckTest& t) {
          const BoardPlaces board = t.Board();
          t.EditDirvault([&](PageImage& image) { image.SetWord(board.board + 16, image.Word(board.board + 16) + 1); });

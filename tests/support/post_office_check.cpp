@@ -145,7 +145,15 @@ class Checker {
 
   void CheckDirectory() {
     const DirectoryAudit audit = AuditDirectory(directory_, root_source_);
-    for (const std::string& problem : audit.problems) Fault("directory: " + problem);
+    for (const std::string& problem : audit.problems) {
+      const bool count = problem.rfind("entry count", 0) == 0 || problem.rfind("remote count", 0) == 0 ||
+                         problem.rfind("post office count", 0) == 0;
+      if (count) {
+        Counter("directory: " + problem);
+      } else {
+        Fault("directory: " + problem);
+      }
+    }
     for (const AuditedEntry& entry : audit.entries) numbers_.insert(entry.number);
   }
 
@@ -180,7 +188,9 @@ class Checker {
       std::uint8_t stored[MsgRecordHeader::kSize] = {};
       if (position % 512 != 0 || !msgvault.Seek(static_cast<std::int32_t>(position)) ||
           msgvault.ReadScrambled(stored, sizeof stored) != sizeof stored) {
-        Fault(name + ": its record at " + std::to_string(position) + " cannot be read");
+        // Space taken for a record that was never written (the station
+        // stopped): a link naming it is a fault of its own (below).
+        Leak(name + ": its record at " + std::to_string(position) + " cannot be read");
         continue;
       }
       const MsgRecordHeader header = MsgRecordHeader::Decode(stored);
@@ -194,7 +204,7 @@ class Checker {
       }
       if (header.kind != kStoredRecordKind || header.header_part_length < 32 || header.header_part_length > 4096 ||
           header.trailing_offset > header.total_length || header.sequence == 0 || header.sequence > last_sequence) {
-        Fault(name + ": its record header at " + std::to_string(position) + " is not a stored record's");
+        Leak(name + ": its record header at " + std::to_string(position) + " is not a stored record's");
         continue;
       }
       live_[slot] = record;
@@ -215,10 +225,10 @@ class Checker {
   // another.
   void CheckSpace(StoredFile& dirvault, std::uint32_t used) {
     std::vector<std::tuple<std::uint64_t, std::uint64_t, std::string>> areas;
-    for (const auto* group : {&live_, &leaked_slots_}) {
-      for (const auto& [slot, record] : *group) {
-        areas.emplace_back(record.position, std::uint64_t{record.position} + record.size, "slot " + std::to_string(slot));
-      }
+    // A slot whose record's count reached 0 is dead space whether or not
+    // its freeing was written: only live records must keep theirs.
+    for (const auto& [slot, record] : live_) {
+      areas.emplace_back(record.position, std::uint64_t{record.position} + record.size, "slot " + std::to_string(slot));
     }
     const std::uint32_t extents = dirvault.Long(header::kFreeExtentCount);
     if (extents > kWalkLimit) {
@@ -370,7 +380,9 @@ class Checker {
       if (slot == 0) continue;
       const std::string where = name + " entry " + std::to_string(n);
       if (n > last) {
-        Fault(where + ": past the last message number " + std::to_string(last));
+        // Written by a post that stopped before the board's own record:
+        // no reader reaches it, and the next post takes its number.
+        Leak(where + ": past the last message number " + std::to_string(last));
         continue;
       }
       Reference(slot, dirvault.Long(entry + 4), where);

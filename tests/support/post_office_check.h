@@ -44,8 +44,9 @@ struct PostOfficeCheck {
   // one update can leave one behind: only a journal would prevent that.)
   std::vector<std::string> counters;
   // Space nothing names: a live record whose count is above its
-  // references, a marked slot whose record is no longer live or that has
-  // no position, a freed slot that kept its position; and a link marked
+  // references, a marked slot whose record is no longer live, was never
+  // written or has no position, a freed slot that kept its position (a
+  // link that names any of these is a fault); and a link marked
   // unlinked but still in its chain (finished by its next delete).
   std::vector<std::string> leaks;
 
