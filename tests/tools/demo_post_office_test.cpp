@@ -54,7 +54,7 @@ TEST_F(DemoPostOfficeTest, IsBoundToItsOwnEncipheringRootKey) {
   check.root_key_file = first + "/root.key";
   const ToolOutput checked = RunToolProcess(check);
   EXPECT_EQ(checked.exit_code, 0) << checked.out;
-  EXPECT_NE(checked.out.find(": 0 faults, 0 leaks\n"), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find(": 0 faults, 0 counters behind, 0 leaks\n"), std::string::npos) << checked.out;
   // Each run makes a key of its own: the other one opens nothing.
   const ToolOutput other = List(first, second + "/root.key");
   EXPECT_EQ(other.err.find("invalid path\n"), 0u) << other.err;

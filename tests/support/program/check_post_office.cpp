@@ -3,7 +3,7 @@
 // findings, one a line, then a line of figures. The root key record comes
 // from the file named by TWROOTKEY, as for every program. Exits 0 when the
 // post office holds together, 1 when only leaked space was found, 2 on a
-// fault, 3 when it could not be checked.
+// fault or a counter that disagrees, 3 when it could not be checked.
 
 #include <cstdio>
 #include <string>
@@ -26,9 +26,10 @@ int main(int argc, char** argv) {
   const po::FileCipher root_source = po::FileCipher::FromKeyRecord(*root.record);
   const po::test::PostOfficeCheck check = po::test::CheckPostOffice(argv[1], root_source);
   std::fputs(check.Report().c_str(), stdout);
-  std::printf("%zu records, %zu links, %zu board entries, %zu mailboxes: %zu faults, %zu leaks\n", check.records,
-              check.links, check.board_entries, check.mailboxes, check.faults.size(), check.leaks.size());
+  std::printf("%zu records, %zu links, %zu board entries, %zu mailboxes: %zu faults, %zu counters behind, %zu leaks\n",
+              check.records, check.links, check.board_entries, check.mailboxes, check.faults.size(),
+              check.counters.size(), check.leaks.size());
   if (std::fflush(stdout) != 0) return 3;
-  if (!check.faults.empty()) return 2;
+  if (!check.faults.empty() || !check.counters.empty()) return 2;
   return check.leaks.empty() ? 0 : 1;
 }
