@@ -69,6 +69,7 @@ TEST_F(KilledStationsTest, AKilledStationLeavesAtMostLeakedSpace) {
   for (int k = 0; k < kills; ++k) {
     StationPlan plan;
     plan.directory = directory();
+    plan.scratch = scratch();
     plan.station = 100 + k;
     plan.user = &users[static_cast<std::size_t>(k) % users.size()];
     plan.seed = static_cast<unsigned>(random());

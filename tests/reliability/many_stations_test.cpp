@@ -95,6 +95,7 @@ TEST_F(ManyStationsTest, StationsAtOnceLoseNothing) {
     std::remove(ledgers.back().c_str());
     StationPlan plan;
     plan.directory = directory();
+    plan.scratch = scratch();
     plan.station = s;
     plan.user = s == 0 ? nullptr : &users[static_cast<std::size_t>(s - 1) % users.size()];
     plan.seed = 7919u * static_cast<unsigned>(s + 1);

@@ -36,6 +36,8 @@ class ReliabilityTest : public PostOfficeTest {
  public:
   void BuildOffice();
   const std::string& directory() const { return dir_.path(); }
+  // Where the stations' content streams keep their scratch files.
+  const std::string& scratch() const { return scratch_.path(); }
   const FileCipher& root_source() const { return root_source_; }
 
   PostOfficeCheck Check() const { return CheckPostOffice(directory(), root_source_); }
@@ -49,6 +51,7 @@ class ReliabilityTest : public PostOfficeTest {
 
  private:
   FileCipher root_source_;
+  TempDir scratch_;
 };
 
 }  // namespace po::test

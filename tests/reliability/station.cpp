@@ -224,7 +224,10 @@ PacedEnv::PacedEnv() : ForwardingEnv(PosixEnv()) {}
 
 void PacedEnv::WaitTenths(int n) { ::usleep(static_cast<useconds_t>(n) * 10000); }
 
-int RunStation(const StationPlan& plan) { return Station(plan).Run(); }
+int RunStation(const StationPlan& plan) {
+  if (!plan.scratch.empty() && ::chdir(plan.scratch.c_str()) != 0) return 1;
+  return Station(plan).Run();
+}
 
 std::string StationSubject(int station, int n) { return "s" + std::to_string(station) + "-" + std::to_string(n); }
 

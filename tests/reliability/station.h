@@ -40,6 +40,9 @@ struct StationPlan {
   unsigned seed = 1;
   int operations = 0;
   std::string ledger;  // file the ledger lines are appended to ("" none)
+  // The station's current directory, where content streams keep their
+  // scratch files (a killed station leaves its own there); "" keeps it.
+  std::string scratch;
 };
 
 // Runs the station's operations; 0 when every operation answered as it
