@@ -29,19 +29,6 @@
 namespace po::test {
 namespace {
 
-constexpr AttributeCode kTitle = MakeAttribute(kAttrText, 3);
-constexpr char kFolder[] = "Kept";
-
-struct ObjectCloser {
-  void operator()(EngineObject* object) const { CloseObject(object); }
-};
-using Object = std::unique_ptr<EngineObject, ObjectCloser>;
-
-int Setting(const char* name, int fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
-}
-
 // An update path: who logs in, what it does (its answer), and the subject
 // or entry it takes away when it succeeds. A directory update writes the
 // chain, the indexes, the bitmap and the counts on several pages: when

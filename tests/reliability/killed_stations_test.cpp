@@ -27,11 +27,6 @@
 namespace po::test {
 namespace {
 
-int Setting(const char* name, int fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
-}
-
 // Forks a station; the child never returns.
 pid_t StartStation(const StationPlan& plan) {
   std::fflush(nullptr);

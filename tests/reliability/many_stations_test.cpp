@@ -28,11 +28,6 @@
 namespace po::test {
 namespace {
 
-int Setting(const char* name, int fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
-}
-
 bool StationSubjectText(const std::string& subject) { return subject.size() > 1 && subject[0] == 's' && subject.find('-') != std::string::npos; }
 
 class ManyStationsTest : public ReliabilityTest {
@@ -43,7 +38,7 @@ class ManyStationsTest : public ReliabilityTest {
     for (const OfficeUser& user : OfficeUsers()) {
       Session* session = CreateSession(directory().c_str());
       EXPECT_EQ(LoginSession(session, user.name.c_str(), user.password.c_str()), err::kOk) << user.name;
-      for (const char* folder : {"", "Kept"}) {
+      for (const char* folder : {"", kFolder}) {
         for (const HeldMessage& message : FolderMessages(session, folder)) {
           if (StationSubjectText(message.subject)) ++held.links[{user.number, message.subject}];
         }

@@ -1,6 +1,7 @@
 #include "tests/reliability/reliability_office.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/files/crypt.h"
@@ -18,6 +19,11 @@ constexpr int kDesks = 10;
 std::string DeskName(int n) { return "Desk, " + std::to_string(n); }
 
 }  // namespace
+
+int Setting(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
 
 const std::vector<OfficeUser>& OfficeUsers() {
   static const std::vector<OfficeUser> users = [] {

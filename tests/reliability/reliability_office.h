@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "engine/flat/flat_api.h"
 #include "engine/files/file_cipher.h"
 #include "tests/support/post_office_check.h"
 #include "tests/support/post_office_fixture.h"
@@ -17,8 +19,20 @@ namespace po::test {
 
 class PageImage;
 
-// The office's board and the users the tests send as (with passwords).
+// The office's board, the folder the stations keep messages in, and the
+// users the tests send as (with passwords).
 inline constexpr char kNewsBoard[] = "News";
+inline constexpr char kFolder[] = "Kept";
+inline constexpr AttributeCode kTitle = MakeAttribute(kAttrText, 3);
+
+struct ObjectCloser {
+  void operator()(EngineObject* object) const { CloseObject(object); }
+};
+using Object = std::unique_ptr<EngineObject, ObjectCloser>;
+
+// A size setting of the longer runs: the environment variable's positive
+// value, else `fallback`.
+int Setting(const char* name, int fallback);
 
 struct OfficeUser {
   std::string name;

@@ -17,14 +17,6 @@
 namespace po::test {
 namespace {
 
-constexpr AttributeCode kTitle = MakeAttribute(kAttrText, 3);
-constexpr char kFolder[] = "Kept";
-
-struct ObjectCloser {
-  void operator()(EngineObject* object) const { CloseObject(object); }
-};
-using Object = std::unique_ptr<EngineObject, ObjectCloser>;
-
 class Station {
  public:
   explicit Station(const StationPlan& plan) : plan_(plan), random_(plan.seed) {
