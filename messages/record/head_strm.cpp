@@ -138,7 +138,9 @@ int HeadStrm::Load(std::int32_t position) {
     // is unreadable only when a fresh read says so too.
     if (file_ == nullptr || !InMessageFile()) break;
     file_->Flush();
-    if (UserPT* dirvault = session_->post_office_table(); by_slot && dirvault != nullptr) dirvault->DropPages();
+    // (Inside an update of dirvault its pages are already fresh.)
+    UserPT* dirvault = session_->post_office_table();
+    if (by_slot && dirvault != nullptr && !dirvault->InUpdate()) dirvault->DropPages();
   }
   position_ = -1;
   if (capacity_ >= MsgRecordHeader::kSize) std::memset(buffer_.get(), 0, MsgRecordHeader::kSize);
