@@ -20,7 +20,10 @@ constexpr std::uint32_t BlockBytes(std::uint32_t entry_size) { return kLinkBytes
 
 // Counts the steps of one walk and ends the program once they pass what
 // the file can hold: a chain of blocks of `step_bytes` cannot have more
-// distinct blocks than fit below its end pointer.
+// distinct blocks than fit in the records that were there when the walk
+// began (below the end pointer and inside the file's pages, on the disk
+// or in the cache) and the ones the walk made since. A damaged end
+// pointer far past the file's end so cannot stretch a looping walk.
 class WalkGuard {
  public:
   WalkGuard(DbFileObject& file, std::uint32_t step_bytes);
@@ -29,6 +32,8 @@ class WalkGuard {
  private:
   DbFileObject& file_;
   std::uint32_t step_bytes_;
+  std::uint32_t end_at_start_;
+  std::uint64_t held_at_start_;
   std::uint64_t steps_ = 0;
 };
 
