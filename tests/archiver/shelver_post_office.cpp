@@ -144,6 +144,13 @@ void ShelverPostOffice::SetDirvaultByte(std::uint32_t dbp, std::uint8_t value) {
                       [&](test::PageImage& image) { *image.At(dbp, 1) = value; });
 }
 
+std::uint32_t ShelverPostOffice::DirvaultLong(std::uint32_t dbp) {
+  Crypt dirvault(nullptr, builder_.Path("dirvault"), &builder_.root_source());
+  if (!dirvault.Open(kOpenReadOnly)) throw std::runtime_error("cannot open dirvault");
+  test::PageImage image(dirvault);
+  return image.Long(dbp);
+}
+
 std::uint32_t ShelverPostOffice::EntryOf(std::int32_t number) {
   Crypt dirvault(nullptr, builder_.Path("dirvault"), &builder_.root_source());
   if (!dirvault.Open(kOpenReadOnly)) throw std::runtime_error("cannot open dirvault");

@@ -54,6 +54,8 @@ class ShelverPostOffice {
   std::uint32_t MailboxLong(std::int32_t number, std::uint32_t dbp);
   // Changes a long of a mailbox file.
   void SetMailboxLong(std::int32_t number, std::uint32_t dbp, std::uint32_t value);
+  // Reads a long of dirvault.
+  std::uint32_t DirvaultLong(std::uint32_t dbp);
   // Changes a word or a byte of dirvault.
   void SetDirvaultWord(std::uint32_t dbp, std::uint16_t value);
   void SetDirvaultByte(std::uint32_t dbp, std::uint8_t value);
