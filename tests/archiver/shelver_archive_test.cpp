@@ -44,16 +44,17 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The record with its header's reference count set to `count`; the header
-// is a unit of its own under the column scramble.
-std::string WithReferences(std::string record, std::uint16_t count) {
+// The record with a word of its header changed; the header is a unit of
+// its own under the column scramble.
+std::string WithHeaderWord(std::string record, std::size_t at, std::uint16_t value) {
   auto* header = reinterpret_cast<std::uint8_t*>(record.data());
   UnscrambleBlock(header, header, 32);
-  header[12] = static_cast<std::uint8_t>(count);
-  header[13] = static_cast<std::uint8_t>(count >> 8);
+  header[at] = static_cast<std::uint8_t>(value);
+  header[at + 1] = static_cast<std::uint8_t>(value >> 8);
   ScrambleBlock(header, header, 32);
   return record;
 }
+std::string WithReferences(const std::string& record, std::uint16_t count) { return WithHeaderWord(record, 12, count); }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -207,6 +208,21 @@ TEST_F(ShelverArchiveTest, InboxArchivedWithItsReceiptsReturned) {
 
 }
 
+// A link that asks for a receipt of a message that asked for none: read
+// now, no receipt, and the progress text stays without its line end.
+TEST_F(ShelverArchiveTest, ReceiptFlagWithoutARequestInTheMessage) {
+  ASSERT_EQ(Post("Smith, Jane", "winter42", ToElena("Memo", false)).error, 0);
+  const std::uint32_t inbox = po_.MailboxLong(kElena, 18);
+  const std::uint32_t link = po_.MailboxLong(kElena, inbox + 18);
+  po_.SetMailboxWord(kElena, link + 8, static_cast<std::uint16_t>(po_.MailboxWord(kElena, link + 8) | kLinkReceiptWanted));
+  Check(po_.Run(With(kElenaArgs, "/FOLDER/INBOX")),
+        "Returning receipt...archiving messages from INBOX...one message archived to INBOX.TWA\n" + kSuccess, 0,
+        "no request");
+  EXPECT_EQ(po_.MailboxWord(kElena, link + 8) & (kLinkRead | kLinkReceiptWanted), kLinkRead);
+  EngineSession jane(po_.directory(), "Smith, Jane", "winter42");
+  EXPECT_TRUE(jane.Messages().empty());
+}
+
 // Each folder into its own archive file, named after its title; a run of
 // later messages appends to the files of the first.
 TEST_F(ShelverArchiveTest, EveryFolderIntoItsArchiveAndASecondRunAppends) {
@@ -285,6 +301,8 @@ TEST_F(ShelverArchiveTest, ArchiveFilesThatAreRefused) {
       {"a first record of reference count 0 before a live one",
        [&] { WriteBytes(work, WithReferences(record, 0) + record); },
        "archiving messages from WORK...one message archived to WORK.TWA\n" + kSuccess, 0},
+      {"an attached message's record", [&] { WriteBytes(work, record + WithHeaderWord(record, 10, 'F')); },
+       not_archive, 1},
       {"a header of 20 bytes", [&] { WriteBytes(work, record.substr(0, 20)); }, not_archive, 1},
       {"bytes that are no record", [&] { WriteBytes(work, std::string(600, 'x')); }, not_archive, 1},
       {"an empty file", [&] { WriteBytes(work, ""); },
