@@ -15,8 +15,10 @@
 #include "archiver/message_database.h"
 #include "archiver/message_store.h"
 #include "archiver/receipts.h"
+#include "archiver/storage/bitmap_slots.h"
 #include "archiver/storage/space_allocation.h"
 #include "tests/archiver/files_test_fixture.h"
+#include "tests/support/forwarding_env.h"
 #include "tests/support/po_admin_builder.h"
 
 namespace po::archiver {
@@ -214,6 +216,99 @@ TEST_F(MessageBuildingTest, LinksAppendedWhereTheChainEnds) {
   UnlockDbFile(mailbox);
   const test::Ending ending = EndOf([&] { AddMessageLink(mailbox, inbox, 10, 100, 0); });
   EXPECT_EQ(ending.text, "database index out of range.\n");
+}
+
+// Another station may have read or deleted the link since the selection
+// was made: the marking goes by the flags as they stand under the lock.
+TEST_F(MessageBuildingTest, ReadMarksDecidedUnderTheLock) {
+  OpenFile(state_.mailbox_file, "usr00001", 1);
+  DbFileObject& mailbox = state_.mailbox_file;
+  const Dbp inbox = ReadDbLong(mailbox, 18);
+  AddMessageLink(mailbox, inbox, 7, 70, 0x0001 | 0x0002);  // read already, a receipt still asked
+  AddMessageLink(mailbox, inbox, 8, 80, 0x8000);           // deleted
+  AddMessageLink(mailbox, inbox, 9, 90, 0);                // unread
+  const Dbp first = ReadDbLong(mailbox, inbox + 18);
+  const Dbp second = ReadDbLong(mailbox, first);
+  const Dbp third = ReadDbLong(mailbox, second);
+  // The deleted link counted as unread when it was appended.
+  EXPECT_EQ(ReadDbWord(mailbox, inbox + 22), 2);
+  constexpr std::uint8_t kUnreadSelected = selection_flag::kUnread | selection_flag::kSelected;
+  SelectionList list;
+  list.entries = {{0, inbox, selection_flag::kContainer},
+                  {1, first, kUnreadSelected},
+                  {2, second, kUnreadSelected},
+                  {3, third, kUnreadSelected}};
+  EXPECT_TRUE(MarkMessageRead(state_, list, 1));
+  EXPECT_EQ(ReadDbWord(mailbox, first + 8), 0x0001);
+  EXPECT_EQ(ReadDbWord(mailbox, inbox + 22), 2);
+  EXPECT_FALSE(MarkMessageRead(state_, list, 2));
+  EXPECT_EQ(ReadDbWord(mailbox, second + 8), 0x8000);
+  EXPECT_EQ(ReadDbWord(mailbox, inbox + 22), 2);
+  EXPECT_FALSE(MarkMessageRead(state_, list, 3));
+  EXPECT_EQ(ReadDbWord(mailbox, third + 8), 0x0001);
+  EXPECT_EQ(ReadDbWord(mailbox, inbox + 22), 1);
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(list.entries[i].flags, selection_flag::kSelected) << i;
+}
+
+// Fails every write to one handle.
+class HandleWriteFaults : public po::test::ForwardingEnv {
+ public:
+  HandleWriteFaults(Env* base, FileHandle handle) : ForwardingEnv(base), handle_(handle) {}
+  DosError Write(FileHandle h, const void* buf, std::uint32_t n, std::uint32_t* put) override {
+    if (h != handle_) return ForwardingEnv::Write(h, buf, n, put);
+    *put = 0;
+    return kDosDiskFull;
+  }
+
+ private:
+  FileHandle handle_;
+};
+
+// A record that could not be written has no header in the file for its
+// reference count to free it by: its slot and space go back at once.
+TEST_F(MessageBuildingTest, RecordNotWrittenGivesBackSlotAndSpace) {
+  OpenFile(state_.mailbox_file, "usr00001", 1);
+  state_.user_entry = Entry("Elena Garcia");
+  state_.user_number = 1;
+  ASSERT_TRUE(state_.scratch.Make(dir_.path() + "/"));
+  HeadingBuffer heading;
+  RecipientTable table;
+  InitMessageHeading(state_, heading, table);
+  ASSERT_TRUE(AddTextField(heading, field_type::kSubject, "Receipt of 1/2/3 4:05AM message"));
+  ASSERT_TRUE(AddAddressFromEntry(state_, heading, field_type::kRecipient, Entry("Elena Garcia")));
+  ASSERT_TRUE(AddRecipient(state_, table, Entry("Elena Garcia")));
+  ASSERT_TRUE(AddTextItem(state_, heading, 0, {'R', 'e', ':', ' ', 13}, 1, 23));
+  const std::uint32_t stored = DirvaultLong(46);
+  const std::uint32_t bytes = DirvaultLong(50);
+  HandleWriteFaults failing(&faults_, state_.message_database);
+  bool result = true;
+  test::Ending ending;
+  {
+    ScopedEnv scoped(&failing);
+    ending = EndOf([&] { result = StoreMessage(state_, heading, table); });
+  }
+  EXPECT_FALSE(result);
+  EXPECT_EQ(ending.text, "Message cannot be stored.\n");
+  EXPECT_EQ(DirvaultLong(46), stored);
+  EXPECT_EQ(DirvaultLong(50), bytes);
+  EXPECT_EQ(DirvaultLong(kExtentCount), 1u);
+  // The slot is free again: the next record takes it.
+  LockDbFile(state_.post_office_file);
+  EXPECT_EQ(AllocateBitmapSlot(state_.post_office_file, 34), 1);
+  UnlockDbFile(state_.post_office_file);
+  // With the writes going through (and the scratch file of the failed one
+  // gone, as the receipt pass leaves it), the record is stored and
+  // delivered.
+  DeleteSegTempFiles(state_, heading);
+  InitMessageHeading(state_, heading, table);
+  ASSERT_TRUE(AddTextField(heading, field_type::kSubject, "Again"));
+  ASSERT_TRUE(AddAddressFromEntry(state_, heading, field_type::kRecipient, Entry("Elena Garcia")));
+  ASSERT_TRUE(AddRecipient(state_, table, Entry("Elena Garcia")));
+  ASSERT_TRUE(AddTextItem(state_, heading, 0, {'R', 'e', ':', ' ', 13}, 1, 23));
+  state_.post_office_directory = dir_.path() + "/";
+  EXPECT_TRUE(StoreMessage(state_, heading, table));
+  const Dbp inbox = ReadDbLong(state_.mailbox_file, 18);
+  EXPECT_EQ(ReadDbWord(state_.mailbox_file, inbox + 16), 1);
 }
 
 }  // namespace
