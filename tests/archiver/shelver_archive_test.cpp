@@ -208,6 +208,29 @@ TEST_F(ShelverArchiveTest, InboxArchivedWithItsReceiptsReturned) {
 
 }
 
+// Logged in through an alias: the receipt's author is the user, followed by
+// the alias.
+TEST_F(ShelverArchiveTest, ReceiptOfAUserLoggedInThroughAnAlias) {
+  ASSERT_EQ(Post("Smith, Jane", "winter42", ToElena("Budget", true)).error, 0);
+  Check(po_.Run({"/NEllie", "/Pmaple", "/DP:\\", "/ARCHIVE/P:\\ARCH", "/FOLDER/inbox"}),
+        "Returning receipt...1 receipt returned\n"
+        "archiving messages from INBOX...one message archived to INBOX.TWA\n" + kSuccess,
+        0, "through the alias");
+  EngineSession jane(po_.directory(), "Smith, Jane", "winter42");
+  const std::vector<test::HeldMessage> receipts = jane.Messages();
+  ASSERT_EQ(receipts.size(), 1u);
+  EXPECT_EQ(receipts[0].author, "Elena Garcia");
+  HeadBuf record(jane.get(), receipts[0].slot, receipts[0].sequence);
+  ASSERT_TRUE(record.LoadAll());
+  std::uint32_t position = 32;
+  const std::uint32_t author = record.FindField(0x2, &position);
+  ASSERT_NE(author, 0u);
+  // The author, then the alias (a local addressee needs no route).
+  const std::uint32_t alias = record.NextField(author);
+  EXPECT_EQ(record.bytes()[alias], 20);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.bytes() + alias + 2)), "Ellie");
+}
+
 // A link that asks for a receipt of a message that asked for none: read
 // now, no receipt, and the progress text stays without its line end.
 TEST_F(ShelverArchiveTest, ReceiptFlagWithoutARequestInTheMessage) {
