@@ -233,11 +233,14 @@ TEST_F(ShelverArchiveTest, ReceiptOfAUserLoggedInThroughAnAlias) {
 
 // A link that asks for a receipt of a message that asked for none: read
 // now, no receipt, and the progress text stays without its line end.
+// The inbox's count of 0 does not hide the message its chain holds.
 TEST_F(ShelverArchiveTest, ReceiptFlagWithoutARequestInTheMessage) {
   ASSERT_EQ(Post("Smith, Jane", "winter42", ToElena("Memo", false)).error, 0);
   const std::uint32_t inbox = po_.MailboxLong(kElena, 18);
   const std::uint32_t link = po_.MailboxLong(kElena, inbox + 18);
   po_.SetMailboxWord(kElena, link + 8, static_cast<std::uint16_t>(po_.MailboxWord(kElena, link + 8) | kLinkReceiptWanted));
+  // A count that disagrees with the chain: the chain says what there is.
+  po_.SetMailboxWord(kElena, inbox + 16, 0);
   Check(po_.Run(With(kElenaArgs, "/FOLDER/INBOX")),
         "Returning receipt...archiving messages from INBOX...one message archived to INBOX.TWA\n" + kSuccess, 0,
         "no request");
