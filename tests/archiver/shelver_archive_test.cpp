@@ -249,6 +249,19 @@ TEST_F(ShelverArchiveTest, ReceiptFlagWithoutARequestInTheMessage) {
   EXPECT_TRUE(jane.Messages().empty());
 }
 
+// A message whose record cannot be read is passed over; the run still ends
+// as a success.
+TEST_F(ShelverArchiveTest, UnreadableMessagePassedOver) {
+  ASSERT_EQ(Post("Smith, Jane", "winter42", ToElena("First", false)).error, 0);
+  ASSERT_EQ(Post("Smith, Jane", "winter42", ToElena("Second", false)).error, 0);
+  const std::uint32_t inbox = po_.MailboxLong(kElena, 18);
+  const std::uint32_t second = po_.MailboxLong(kElena, po_.MailboxLong(kElena, inbox + 18));
+  po_.SetMailboxLong(kElena, second + 10, po_.MailboxLong(kElena, second + 10) + 1000);
+  Check(po_.Run(With(kElenaArgs, "/FOLDER/inbox")),
+        "archiving messages from INBOX...Message cannot be read\none message archived to INBOX.TWA\n" + kSuccess, 0,
+        "a wrong sequence number");
+}
+
 // Each folder into its own archive file, named after its title; a run of
 // later messages appends to the files of the first.
 TEST_F(ShelverArchiveTest, EveryFolderIntoItsArchiveAndASecondRunAppends) {
