@@ -8,6 +8,7 @@
 #include "archiver/files/dos_calls.h"
 #include "archiver/files/fatal_end.h"
 #include "archiver/receipts.h"
+#include "archiver/storage/number_lookups.h"
 
 namespace po::archiver {
 namespace {
@@ -144,13 +145,15 @@ int ArchiveOneMessage(ArchiverState& state, ArchiveFile& archive, const RecordBu
 ArchiveCount ArchiveSelected(ArchiverState& state, const SelectionList& list, ArchiveFile& archive) {
   ArchiveCount count;
   const std::uint32_t database_size = DosFileSize(state.message_database);
+  MessagePositions positions(state.post_office_file);
   for (const SelectionEntry& entry : list.entries) {
     if ((entry.flags & selection_flag::kContainer) != 0 || (entry.flags & selection_flag::kSelected) == 0) continue;
     const LinkIdentity target = LinkTarget(state.mailbox_file, entry.dbp);
     RecordBuffer record{};
-    std::uint32_t position = 0;
-    const bool read = ReadMessageById(state.post_office_file, state.message_database, true, record, target.slot,
-                                      target.sequence, position) != 0;
+    const std::int32_t at = positions.Position(target.slot);
+    auto position = static_cast<std::uint32_t>(at);
+    const bool read = at >= 0 && ReadMessageById(state.post_office_file, state.message_database, false, record,
+                                                 target.slot, target.sequence, position) != 0;
     // A record said to reach past the message database's end is as
     // unreadable as one that fails its checks.
     if (!read || std::uint64_t{position} + TotalLength(record) > database_size) {

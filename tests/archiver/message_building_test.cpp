@@ -16,6 +16,8 @@
 #include "archiver/message_store.h"
 #include "archiver/receipts.h"
 #include "archiver/storage/bitmap_slots.h"
+#include "archiver/storage/index_tables.h"
+#include "archiver/storage/number_lookups.h"
 #include "archiver/storage/space_allocation.h"
 #include "tests/archiver/files_test_fixture.h"
 #include "tests/support/forwarding_env.h"
@@ -137,6 +139,24 @@ TEST_F(MessageBuildingTest, RecordOf600BytesTakes1024WithAZeroTail) {
   EXPECT_EQ(ReadMessageById(state_.post_office_file, state_.message_database, true, read, record.slot,
                             record.sequence, position),
             0u);
+}
+
+// The position table read in one pass finds what the look-up from the head
+// finds, in any order: an entry of a block never written holds 0, and past
+// the table's blocks there is none.
+TEST_F(MessageBuildingTest, PositionsInOnePassAsFromTheHead) {
+  DbFileObject& dirvault = state_.post_office_file;
+  LockDbFile(dirvault);
+  for (std::int32_t n = 1; n <= 700; ++n) WriteDbLong(dirvault, GetIndexEntry2(dirvault, 42, 4, n), 512u * n);
+  UnlockDbFile(dirvault);
+  MessagePositions positions(dirvault);
+  for (const std::int32_t n : {700, 1, 256, 257, 513, 16, 17, 699, 701, 4000, 0, -3}) {
+    const std::int32_t expected = n > 0 && n <= 700 ? 512 * n : n == 701 ? 0 : -1;
+    EXPECT_EQ(positions.Position(n), expected) << n;
+    if (n > 0) {
+      EXPECT_EQ(positions.Position(n), MessagePosition(dirvault, n)) << n;
+    }
+  }
 }
 
 // The addressee of an author behind route fields: the last hop the
