@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "engine/lists/bboard.h"
 #include "engine/directory/directory.h"
@@ -21,8 +22,6 @@ namespace {
 // The object type code whose classes this build does not have yet.
 const char* UnbuiltTypeName(ObjectType type) {
   switch (type) {
-    case object_type::kForward: return "the forward object";
-    case object_type::kReply: return "the reply object";
     case object_type::kArchive: return "the archive file";
     default: return nullptr;
   }
@@ -53,6 +52,8 @@ EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type
     case object_type::kItems:
     case object_type::kContentStreams:
     case object_type::kAttachedMessages:
+    case object_type::kForward:
+    case object_type::kReply:
     case object_type::kRecipients:
     case object_type::kAuthor:
     case object_type::kAddressList: return OpenMessageObject(session, parent, type);
@@ -65,7 +66,9 @@ EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type
 }
 
 int CloseObject(EngineObject* object) {
-  delete object;
+  // Deleted even when giving back ends in a fatal error.
+  const std::unique_ptr<EngineObject> closed(object);
+  ReleaseMessageObject(object);
   return 0;
 }
 
@@ -161,8 +164,10 @@ EngineError AddFromObject(EngineObject* destination, EngineObject* source, std::
 
 EngineError MoveMessage(EngineObject* destination, EngineObject* source, std::uint32_t value, const char* name) {
   if (destination == nullptr || source == nullptr) return err::kFailure;
-  if (destination->kind() == kind::kMessages && source->kind() == kind::kMessages) {
-    // The message layer moves the message itself when told -1.
+  if (destination->kind() == kind::kMessages &&
+      (source->kind() == kind::kMessages || source->kind() == kind::kBoardMessages)) {
+    // The message layer moves the message itself when told -1 (a board's
+    // message only where the session may delete it).
     return AddFromObject(destination, source, 0xFFFFFFFFu, name);
   }
   EngineError added = AddFromObject(destination, source, value, name);

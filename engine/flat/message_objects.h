@@ -33,6 +33,12 @@ EngineError SetItemContent(EngineObject* items, AttributeCode code, const void* 
 // `selector`, or null without a message.
 EngineObject* OpenAddressListObject(EngineObject* parent, std::uint32_t selector);
 
+// Called by the flat close before `object` is deleted: when it is the last
+// holder of a message being composed, the stored references that message
+// borrowed (the messages whose streams it shares, a forward's source) are
+// given back. Deleting an object writes nothing itself.
+void ReleaseMessageObject(EngineObject* object);
+
 // Sends the message being composed, or saves it as a draft into "Drafts":
 // 0 or the engine error (-1 for an object that holds no message record).
 std::int16_t SendMessageObject(EngineObject* message);

@@ -124,9 +124,9 @@ EngineError DeliverRecord(Session* session, HeadBuf& record, bool log_copy, Deli
   return err::kOk;
 }
 
-EngineError SendRecord(Session* session, HeadBuf& record, DeliveryOutcome* outcome) {
+EngineError SendRecord(Session* session, HeadBuf& record, DeliveryOutcome* outcome, bool log_copy) {
   if (!PrepareForStore(session, record, false)) return err::kFull;
-  return DeliverRecord(session, record, true, outcome);
+  return DeliverRecord(session, record, log_copy, outcome);
 }
 
 EngineError SaveRecordAsDraft(Session* session, HeadBuf& record, EngineObject* folder_list) {

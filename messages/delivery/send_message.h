@@ -32,8 +32,8 @@ class Session;
 EngineError DeliverRecord(Session* session, HeadBuf& record, bool log_copy, DeliveryOutcome* outcome = nullptr);
 
 // Clears the draft flag, stamps date, time and the session's client stamp,
-// and delivers with the log copy.
-EngineError SendRecord(Session* session, HeadBuf& record, DeliveryOutcome* outcome = nullptr);
+// and delivers, with the log copy unless `log_copy` is false.
+EngineError SendRecord(Session* session, HeadBuf& record, DeliveryOutcome* outcome = nullptr, bool log_copy = true);
 
 // Delivers the record, flagged as a draft, to the folder `folder_list`
 // stands on, or without one to "Drafts" (made when missing; -45 when it

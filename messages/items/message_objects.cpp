@@ -2,37 +2,67 @@
 
 #include "engine/flat/message_objects.h"
 
+#include <memory>
 #include <new>
 
 #include "engine/base/not_available.h"
 #include "engine/flat/flat_api.h"
+#include "engine/lists/bboard.h"
 #include "engine/lists/folder.h"
 #include "messages/items/for_seg.h"
 #include "messages/items/item.h"
 #include "messages/items/seg.h"
 #include "messages/delivery/send_message.h"
 #include "messages/lists/adr.h"
+#include "messages/lists/bboard_msg.h"
+#include "messages/lists/forward.h"
 #include "messages/lists/msg.h"
+#include "messages/lists/reply.h"
 #include "messages/record/head_buf.h"
 
 namespace po {
 
 namespace {
 
-// The messages of the inbox or a folder. Under a board they are numbered
-// (another cursor), and under a message or the session the cursor would
-// be a new message: neither is part of this build.
+// The message `parent` is, when it is one (kinds 4 or 0x2000), else null.
+Msg* SourceMessage(EngineObject* parent) {
+  if (parent == nullptr || (parent->kind() & (kind::kMessages | kind::kBoardMessages)) == 0) return nullptr;
+  return dynamic_cast<Msg*>(parent);
+}
+
+// The messages of the inbox or a folder, the numbered messages of a board;
+// under a message a new message made from it, under none a new message of
+// the session.
 EngineObject* OpenMessages(Session* session, EngineObject* parent) {
   if (parent != nullptr && (parent->kind() == kind::kFolders || parent->kind() == kind::kInbox)) {
     if (auto* container = dynamic_cast<Folder*>(parent)) return new (std::nothrow) Msg(container);
   }
   if (parent == nullptr) return session != nullptr ? new (std::nothrow) Msg(session) : nullptr;
+  if (Msg* source = SourceMessage(parent)) return new (std::nothrow) Msg(*source);
   if (parent->kind() == kind::kBulletinBoards) {
-    NotYetAvailable("the messages of a bulletin board");
-  } else {
-    NotYetAvailable("a new message made under another message");
+    auto* board = dynamic_cast<BBoard*>(parent);
+    return board != nullptr ? new (std::nothrow) BBoardMsg(board) : nullptr;
   }
   return nullptr;
+}
+
+// A reply under the message it answers, or an empty one of the session.
+EngineObject* OpenReply(Session* session, EngineObject* parent) {
+  if (parent == nullptr) return session != nullptr ? new (std::nothrow) Reply(session) : nullptr;
+  Msg* source = SourceMessage(parent);
+  return source != nullptr ? new (std::nothrow) Reply(*source) : nullptr;
+}
+
+// A forward of the message it carries; none when it cannot carry it.
+EngineObject* OpenForward(EngineObject* parent) {
+  Msg* source = SourceMessage(parent);
+  if (source == nullptr) return nullptr;
+  std::unique_ptr<Forward> forward(new (std::nothrow) Forward(*source));
+  if (forward && forward->refused()) {
+    ReleaseMessageObject(forward.get());
+    return nullptr;
+  }
+  return forward.release();
 }
 
 // The recipients; a message not stored yet also lists the folders and
@@ -60,7 +90,7 @@ std::shared_ptr<HeadBuf> ComposedRecord(EngineObject* message) {
 
 std::int16_t SendMessageObject(EngineObject* message) {
   std::shared_ptr<HeadBuf> record = ComposedRecord(message);
-  return record ? SendRecord(message->session(), *record) : err::kFailure;
+  return record ? SendRecord(message->session(), *record, nullptr, message->kind() != kind::kReceipts) : err::kFailure;
 }
 
 std::int16_t SaveDraftObject(EngineObject* message) {
@@ -75,6 +105,8 @@ EngineObject* OpenAddressListObject(EngineObject* parent, std::uint32_t selector
 
 EngineObject* OpenMessageObject(Session* session, EngineObject* parent, std::uint16_t type) {
   if (type == object_type::kMessages) return OpenMessages(session, parent);
+  if (type == object_type::kReply) return OpenReply(session, parent);
+  if (type == object_type::kForward) return OpenForward(parent);
   // Each of these lists the fields of a message's record: without a parent
   // there is no record to list.
   if (parent == nullptr) return nullptr;

@@ -35,6 +35,12 @@ Msg::Msg(Session* session) : EngineObject(session) {
   InitNewMessage();
 }
 
+Msg::Msg(Msg& source) : Msg(source.session()) {
+  parent_kind_ = source.kind();
+  if (source.record_) record_->set_back_reference(source.record_->back_reference());
+  Add(&source, msg_add::kItems | msg_add::kItemsToo, nullptr);
+}
+
 void Msg::InitNewMessage() {
   if (session_ == nullptr) return;
   std::string author = session_->GetUserDisplayName();
@@ -171,7 +177,8 @@ void Msg::LoadCurrent() {
       record_ = std::make_shared<HeadBuf>(session_, slot, sequence);
     }
   }
-  record_->set_back_reference(BackReference{current_, container_, kFolderContainer});
+  const std::uint32_t container_kind = kind_ == kind::kBoardMessages ? kBoardContainer : kFolderContainer;
+  record_->set_back_reference(BackReference{current_, container_, container_kind});
 }
 
 void Msg::GetLinkNumbers(std::uint32_t* slot, std::uint32_t* sequence) {

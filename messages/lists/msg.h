@@ -9,8 +9,9 @@
 // file under its lock on bytes 0-511; a stored record's reference count
 // changes under the lock of the record's own first 512 bytes.
 //
-// The messages of a bulletin board are numbered, not chained; their cursor
-// is another class, so a Msg is never opened under a board.
+// The messages of a bulletin board are numbered, not chained: their cursor
+// (BBoardMsg, messages/lists/bboard_msg.h) derives this one and replaces
+// what reads or changes a link.
 
 #include <cstdint>
 #include <memory>
@@ -81,6 +82,10 @@ class Msg : public EngineObject {
   // the new-message defaults (the author's display name with this post
   // office as its route); it is stored by sending or saving it.
   explicit Msg(Session* session);
+  // A new message made under the message `source` stands on (a reply or a
+  // forward starts so): the new-message defaults, the back reference of
+  // `source`'s message, and copies of its items with their streams.
+  explicit Msg(Msg& source);
   ~Msg() override;
 
   std::uint32_t PrevId() override;
@@ -135,17 +140,25 @@ class Msg : public EngineObject {
   // Sends the return receipt that the current link owes its author.
   virtual void SendReceipt();
 
- private:
   // The current link, read afresh; nullopt without one. A current id
   // where no link can lie is damage.
-  std::optional<MessageLink> CurrentLink();
-  // A record of the container, read afresh.
-  std::uint16_t ContainerWord(std::uint32_t offset);
-  std::int16_t MarkRead(std::int16_t value);
+  virtual std::optional<MessageLink> CurrentLink();
   // Takes the current link out of its chain and lowers the counters, in
   // one update; with `send_receipt` an owed receipt of an unread link is
   // sent first. False when the link was already out of its chain.
-  bool Unlink(bool send_receipt);
+  virtual bool Unlink(bool send_receipt);
+  // 0 when this session may take the current message out of the container
+  // (a move out of it), else the engine error that refuses it.
+  virtual EngineError MayTakeOut() { return err::kOk; }
+
+  std::unique_ptr<TitledFile> titled_;
+  DBP container_ = 0;
+  std::shared_ptr<HeadBuf> record_;
+
+ private:
+  // A record of the container, read afresh.
+  std::uint16_t ContainerWord(std::uint32_t offset);
+  std::int16_t MarkRead(std::int16_t value);
   // The link or first-link field whose next link is `id`.
   DBP Predecessor(DBP id, const MessageLink& link);
   void LowerCounters(bool unread);
@@ -163,9 +176,6 @@ class Msg : public EngineObject {
   std::int16_t TakeRecipientsOf(Msg& source);
   void InitNewMessage();
 
-  std::unique_ptr<TitledFile> titled_;
-  DBP container_ = 0;
-  std::shared_ptr<HeadBuf> record_;
   ObjectKind parent_kind_ = 0;
   std::int16_t log_copy_ = 0;
   std::int16_t date_set_ = 0;

@@ -9,9 +9,9 @@ namespace po {
 
 class Msg;
 
-// Builds and sends the receipt for the current message of `source`.
-// Sending new messages is not part of this build: the call says so on
-// standard error and sends nothing.
+// Builds and sends the receipt for the current message of `source`
+// (messages/lists/receipt.h) under a progress notice of kind 1. A receipt
+// that cannot be sent is dropped: nothing of it stays stored.
 void SendReturnReceipt(Msg& source);
 
 }  // namespace po

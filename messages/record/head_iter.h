@@ -52,6 +52,9 @@ class HeadIter : public EngineObject {
 
   // Slot 24: the record.
   virtual std::shared_ptr<HeadBuf> GetRecord() { return record_; }
+  // The record the list itself holds (for an attached-message list the
+  // carrier, where GetRecord gives the attached message).
+  const std::shared_ptr<HeadBuf>& held_record() const { return record_; }
   // Slot 25: the offset of the current field in the record, 0 for none.
   virtual std::uint32_t CurrentField();
 

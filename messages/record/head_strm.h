@@ -84,6 +84,8 @@ class HeadStrm : public Root, public std::enable_shared_from_this<HeadStrm> {
   std::unique_ptr<ParList> ReplaceRecipientList(std::unique_ptr<ParList> list);
   // The stored messages this one borrows data from, made on first use.
   MsgRefQ* MessageReferences();
+  // The same when it has been made, else null.
+  MsgRefQ* held_references() const { return references_.get(); }
 
   // The header as the buffer holds it (zeroed after a failed load).
   MsgRecordHeader header() const;
