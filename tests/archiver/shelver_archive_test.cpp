@@ -19,6 +19,7 @@
 #include "engine/files/msg_pt.h"
 #include "engine/flat/flat_api.h"
 #include "engine/session/session.h"
+#include "messages/lists/receipt.h"
 #include "messages/record/head_buf.h"
 #include "tests/archiver/shelver_post_office.h"
 #include "tests/support/list_builder.h"
@@ -182,6 +183,8 @@ TEST_F(ShelverArchiveTest, InboxArchivedWithItsReceiptsReturned) {
   EXPECT_EQ(receipts[0].subject.rfind("Receipt of ", 0), 0u);
   const test::HeldMessage& receipt = receipts[1];
   EXPECT_EQ(receipt.subject, "Receipt of 12/31/99 11:59PM message");
+  // The subject the mail engine's own receipts carry.
+  EXPECT_EQ(receipt.subject, Receipt::SubjectFor(kLastDayOf1999, kOneMinuteToMidnight));
   EXPECT_EQ(receipt.author, "Elena Garcia");
   EXPECT_EQ(receipt.references, 1);
   EXPECT_EQ(receipt.flags & kLinkRead, 0u);
@@ -198,7 +201,10 @@ TEST_F(ShelverArchiveTest, InboxArchivedWithItsReceiptsReturned) {
   for (const test::ReadStream& stream : content.items[0].streams) {
     if (stream.class_word == 1) body = stream.bytes;
   }
+  // With the blank after the colon that the mail engine's receipt leaves
+  // out ("Re:Budget").
   EXPECT_EQ(body, "Re: Budget\r\n");
+  EXPECT_EQ(Receipt::BodyFor("Budget"), "Re:Budget\r\n");
   // The receipt field stands right behind the subject.
   HeadBuf record(jane.get(), receipt.slot, receipt.sequence);
   ASSERT_TRUE(record.LoadAll());
