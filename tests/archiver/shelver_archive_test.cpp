@@ -20,6 +20,7 @@
 #include "engine/flat/flat_api.h"
 #include "engine/session/session.h"
 #include "messages/lists/receipt.h"
+#include "messages/record/field_code.h"
 #include "messages/record/head_buf.h"
 #include "tests/archiver/shelver_post_office.h"
 #include "tests/support/list_builder.h"
@@ -81,6 +82,28 @@ class EngineSession {
   std::vector<test::HeldMessage> Messages(const std::string& folder = "") {
     return test::FolderMessages(session_, folder);
   }
+  // The subject and author of each record of the archive file, read by the
+  // mail engine as it reads archived records: a record bound to slot 1,
+  // sequence 0 and its offset in the plain archive file, the next record
+  // at the offset plus its total length.
+  std::vector<std::pair<std::string, std::string>> ArchivedMessages(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> found;
+    MsgPT archive(session_, path, nullptr);
+    if (!archive.Open(kOpenReadOnly)) return found;
+    const std::uint32_t size = archive.Length();
+    for (std::uint32_t offset = 0; offset < size;) {
+      HeadBuf record(session_, 1, 0, &archive, static_cast<std::int32_t>(offset));
+      if (!record.LoadAll()) break;
+      char subject[128] = {};
+      char author[128] = {};
+      record.GetSpecial(field_code::kSubjectText, subject, sizeof subject, 0);
+      record.GetSpecial(field_code::kAuthorText, author, sizeof author, 0);
+      found.emplace_back(subject, author);
+      offset += Le32(record.bytes());
+    }
+    archive.Close();
+    return found;
+  }
   // The stored record's bytes as the message database holds them once
   // its cipher is off: what an archive file keeps of it.
   std::string StoredBytes(const test::HeldMessage& message) {
@@ -141,6 +164,9 @@ class ShelverArchiveTest : public ::testing::Test {
       expected += stored;
     }
     EXPECT_EQ(Archive(name), expected) << name;
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const test::HeldMessage& message : messages) shown.emplace_back(message.subject, message.author);
+    EXPECT_EQ(elena.ArchivedMessages(po_.File("ARCH/" + name)), shown) << name;
   }
 
   ShelverPostOffice po_{2};
