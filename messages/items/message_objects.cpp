@@ -90,7 +90,10 @@ std::shared_ptr<HeadBuf> ComposedRecord(EngineObject* message) {
 
 std::int16_t SendMessageObject(EngineObject* message) {
   std::shared_ptr<HeadBuf> record = ComposedRecord(message);
-  return record ? SendRecord(message->session(), *record, nullptr, message->kind() != kind::kReceipts) : err::kFailure;
+  if (!record) return err::kFailure;
+  auto* msg = dynamic_cast<Msg*>(message);
+  const bool log_copy = msg != nullptr ? msg->WantsLogCopy() : message->kind() != kind::kReceipts;
+  return SendRecord(message->session(), *record, nullptr, log_copy);
 }
 
 std::int16_t SaveDraftObject(EngineObject* message) {

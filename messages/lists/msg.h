@@ -88,6 +88,11 @@ class Msg : public EngineObject {
   explicit Msg(Msg& source);
   ~Msg() override;
 
+  // Whether sending copies the message into "Message Log" (the log-copy
+  // flag, attribute 0x20400001; set for a new message). A receipt never
+  // is copied, whatever the flag says.
+  bool WantsLogCopy() const { return log_copy_ != 0 && kind() != kind::kReceipts; }
+
   std::uint32_t PrevId() override;
   std::uint32_t NextId() override;
   std::uint32_t SetCurrent(std::uint32_t id) override;
@@ -139,6 +144,14 @@ class Msg : public EngineObject {
   virtual std::pair<EngineError, DBP> InsertLink(std::uint16_t flags, std::uint32_t slot, std::uint32_t sequence);
   // Sends the return receipt that the current link owes its author.
   virtual void SendReceipt();
+
+  // For a cursor whose records lie outside the containers (an archive):
+  // the record it binds, and whether that is bound to a stored record.
+  std::shared_ptr<HeadBuf>& mutable_record() { return record_; }
+  void set_record_bound(bool bound) { record_bound_ = bound; }
+  // The attributes of the bound stored record (header values, fields,
+  // the record itself) as the current message's.
+  void* StoredRecordAttribute(AttributeCode code, void* buffer, std::size_t size);
 
   // The current link, read afresh; nullopt without one. A current id
   // where no link can lie is damage.

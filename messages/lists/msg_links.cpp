@@ -230,8 +230,7 @@ std::int16_t Msg::Add(EngineObject* source, std::uint32_t code, const String*) {
   if (source == nullptr) {
     // With no source the new message would be sent.
     if (current_ != 0 || code != 0 || !record_ || record_->IsStored()) return err::kFailure;
-    // A receipt is never copied into "Message Log".
-    return SendRecord(session_, *record_, nullptr, kind_ != kind::kReceipts);
+    return SendRecord(session_, *record_, nullptr, WantsLogCopy());
   }
   auto* message = dynamic_cast<Msg*>(source);
   if (message == nullptr || (source->kind() & (kind::kMessages | kind::kBoardMessages)) == 0) return err::kOk;

@@ -21,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "messages/record/head_strm.h"
 #include "messages/record/temp_stream_files.h"
@@ -63,10 +65,10 @@ class HeadBuf : public HeadStrm {
 
   // A copy of `source`'s loaded part (buffer and both lengths) with its
   // position (-1 when the source cannot be loaded), as a record not stored
-  // (slot 0) that holds no reference on the source. A source in a file
-  // other than the message database (an archive) would need a private
-  // handle on that file, which this build cannot open: the copy is then an
-  // empty new record.
+  // (slot 0) that holds no reference on the source. The copy belongs to the
+  // message database; the positions of a source's entries still name
+  // places in the source's file, so a copy of a record of another file (an
+  // archive) is stored with the entries' data taken from there.
   explicit HeadBuf(HeadBuf& source);
 
   void Rebind(std::uint32_t slot, std::uint32_t expected_sequence, std::int32_t position = -1) override;
@@ -167,6 +169,12 @@ class HeadBuf : public HeadStrm {
   void set_reader(std::optional<RecordReader> reader) { reader_ = std::move(reader); }
 
  private:
+  // Sets the flag word of the first attached message to 1 when one of the
+  // first `stream_entries` entries had no position before the layout (its
+  // data composed in this message). `former` holds (entry, position) in
+  // record order.
+  void MarkOwnContent(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& former,
+                      std::uint16_t stream_entries);
   bool LoadLeading();
   bool LoadTrailing();
   // True when the fields from 32 end exactly at `end`; with `check_entries`

@@ -120,6 +120,27 @@ TEST_F(SendMessageTest, ThePostOfficeProfileBitSwitchesTheMessageLogCopyOff) {
   EXPECT_EQ(Held(kJones).size(), 2u);
 }
 
+// A new message whose log-copy flag is cleared is sent without the copy;
+// the flag set (as a new message starts) copies it.
+TEST_F(SendMessageTest, TheLogCopyFlagOfANewMessageDecidesItsMessageLogCopy) {
+  MakeSmithFolder("Message Log");
+  for (const std::uint16_t flag : {std::uint16_t{0}, std::uint16_t{1}}) {
+    Object message(OpenObject(session_.get(), nullptr, object_type::kMessages));
+    ASSERT_NE(message, nullptr);
+    ASSERT_EQ(SetAttribute(message.get(), msg_attr::kSubject, flag != 0 ? "Logged" : "Not logged"), err::kOk);
+    ASSERT_EQ(SetAttribute(message.get(), msg_attr::kLogCopy, &flag), err::kOk);
+    Object to(OpenObject(session_.get(), message.get(), object_type::kRecipients));
+    Object jones(OpenObject(session_.get(), nullptr, object_type::kDirectory));
+    ASSERT_NE(FindEntry(jones.get(), kName, kJones, find_mode::kExact), 0u);
+    ASSERT_EQ(AddFromObject(to.get(), jones.get(), 8, nullptr), err::kOk);
+    ASSERT_EQ(SendMessage(message.get()), err::kOk);
+  }
+  const std::vector<HeldMessage> log = Held(kSmith, "Message Log");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].subject, "Logged");
+  EXPECT_EQ(Held(kJones).size(), 2u);
+}
+
 // The recipients a reader's inbox shows for each of its messages, in
 // order: the address kind and its display form.
 using Shown = std::vector<std::pair<std::uint32_t, std::string>>;
