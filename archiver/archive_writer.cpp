@@ -35,7 +35,7 @@ bool WriteAt(FileHandle handle, std::uint32_t position, const std::uint8_t* byte
 
 ArchiveFile::~ArchiveFile() {
   if (handle_ == kNoHandle) return;
-  if (locked_) CurrentEnv()->Unlock(handle_, kArchiveLockOffset, kRegionSize);
+  if (locked_) CurrentEnv()->Unlock(handle_, kArchiveLockOffset, kArchiveLockLength);
   CurrentEnv()->Close(handle_);
 }
 
@@ -52,7 +52,7 @@ bool ArchiveFile::Open(const std::string& path) {
     // Another station made it meanwhile: it is opened as found.
     if (handle_ == kNoHandle && LastDosError() == kDosFileExists) handle_ = DosOpenPlain(path, kModeReadWrite);
   }
-  if (handle_ == kNoHandle || !TryLockRegion(handle_, kArchiveLockOffset)) {
+  if (handle_ == kNoHandle || !TryLockRegion(handle_, kArchiveLockOffset, kArchiveLockLength)) {
     Close();
     PrintText(refusal);
     return false;
@@ -84,7 +84,7 @@ bool ArchiveFile::ScanRecords() {
 
 bool ArchiveFile::Close() {
   if (handle_ == kNoHandle) return true;
-  if (locked_) CurrentEnv()->Unlock(handle_, kArchiveLockOffset, kRegionSize);
+  if (locked_) CurrentEnv()->Unlock(handle_, kArchiveLockOffset, kArchiveLockLength);
   locked_ = false;
   const bool closed = DosClose(handle_);
   handle_ = kNoHandle;

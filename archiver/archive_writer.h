@@ -8,9 +8,9 @@
 // (it keeps the names of blind recipients), and never truncated; what is
 // there already must be a plain file: a link, directory or device of the
 // name is refused and left alone. From the scan of what it holds to its
-// close the file is held under the lock of its bytes 0-511, which is the
-// lock the mail engine's own append takes, so that no two writers append
-// at once. A record whose copy fails part way is cut off again, so the
+// close the file is held under the archive write lock, the lock of every
+// byte from 0 on that the mail engine's own append takes, so that no two
+// writers append at once and no reader meets a record half made. A record whose copy fails part way is cut off again, so the
 // file keeps ending where its last whole record ends.
 
 #include <cstdint>
@@ -25,8 +25,9 @@ namespace po::archiver {
 
 struct ArchiverState;
 
-// The region of an archive file whose lock its writers hold.
+// The range of an archive file whose lock its writers hold.
 inline constexpr std::uint32_t kArchiveLockOffset = 0;
+inline constexpr std::uint32_t kArchiveLockLength = 0xFFFFFFFFu;
 
 // Results of ArchiveOneMessage.
 inline constexpr int kArchiveDiskError = 0;

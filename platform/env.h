@@ -91,23 +91,6 @@ class Env {
     *out = kNoHandle;
     return kDosAccessDenied;
   }
-  // Opens an existing plain file (mode as Open) without following a
-  // symbolic link and without waiting on a device: a link, directory,
-  // device or pipe by that name answers kDosAccessDenied and is left as it
-  // is. For files others could have replaced by something else. An Env
-  // that cannot tell refuses every such open.
-  virtual DosError OpenPlainFile(const std::string& name, std::uint16_t mode, FileHandle* out) {
-    (void)name;
-    (void)mode;
-    *out = kNoHandle;
-    return kDosAccessDenied;
-  }
-  // Cuts the open file back to `length` bytes (never lengthens it).
-  virtual DosError Truncate(FileHandle h, std::uint32_t length) {
-    (void)h;
-    (void)length;
-    return kDosAccessDenied;
-  }
   // Makes a new directory with an unpredictable name that begins with
   // `prefix` inside the directory `parent` (a DOS name ending in a
   // separator, or empty for the current directory), open to this user only;

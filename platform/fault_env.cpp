@@ -73,16 +73,6 @@ DosError FaultEnv::CreatePrivateNew(const std::string& name, FileHandle* out) {
   return base_->CreatePrivateNew(name, out);
 }
 
-DosError FaultEnv::OpenPlainFile(const std::string& name, std::uint16_t mode, FileHandle* out) {
-  if (DosError e = Inject(FaultOp::kOpen)) { *out = kNoHandle; return e; }
-  return base_->OpenPlainFile(name, mode, out);
-}
-
-DosError FaultEnv::Truncate(FileHandle h, std::uint32_t length) {
-  if (DosError e = Inject(FaultOp::kWrite)) return e;
-  return base_->Truncate(h, length);
-}
-
 DosError FaultEnv::Read(FileHandle h, void* buf, std::uint32_t n, std::uint32_t* got) {
   *got = 0;
   if (DosError e = Inject(FaultOp::kRead)) return e;

@@ -46,10 +46,6 @@ class FaultEnv final : public Env {
   DosError CreateNew(const std::string& name, FileHandle* out) override;
   DosError CreateOwnFile(const std::string& name, FileHandle* out) override;
   DosError CreatePrivateNew(const std::string& name, FileHandle* out) override;
-  // Counted and failed as an open.
-  DosError OpenPlainFile(const std::string& name, std::uint16_t mode, FileHandle* out) override;
-  // Counted and failed as a write.
-  DosError Truncate(FileHandle h, std::uint32_t length) override;
   DosError MakePrivateDirectory(const std::string& parent, const std::string& prefix, std::string* leaf) override {
     return base_->MakePrivateDirectory(parent, prefix, leaf);
   }

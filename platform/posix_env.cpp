@@ -123,33 +123,6 @@ class PosixEnvImpl final : public Env {
     return kDosOk;
   }
 
-  DosError OpenPlainFile(const std::string& name, std::uint16_t mode, FileHandle* out) override {
-    *out = kNoHandle;
-    auto path = HostPath(name);
-    if (!path) return kDosPathNotFound;
-    int access = mode & 3;
-    int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-    // O_NONBLOCK keeps a pipe's open from waiting for a writer; it is
-    // taken off again once the file is known to be plain.
-    int fd = ::open(path->c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ELOOP || errno == EISDIR ? kDosAccessDenied : MissingError(*path, errno);
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
-      ::close(fd);
-      return kDosAccessDenied;
-    }
-    *out = Keep(fd);
-    return kDosOk;
-  }
-
-  DosError Truncate(FileHandle h, std::uint32_t length) override {
-    struct stat st;
-    if (fstat(h, &st) != 0) return DosErrorFromErrno(errno);
-    if (st.st_size <= static_cast<off_t>(length)) return kDosOk;
-    if (ftruncate(h, static_cast<off_t>(length)) != 0) return DosErrorFromErrno(errno);
-    return kDosOk;
-  }
-
   DosError MakePrivateDirectory(const std::string& parent, const std::string& prefix, std::string* leaf) override {
     leaf->clear();
     auto dir = HostDirectory(parent);

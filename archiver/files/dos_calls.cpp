@@ -30,12 +30,12 @@ FileHandle DosCreate(const std::string& path) {
 
 FileHandle DosOpenPlain(const std::string& path, std::uint16_t mode) {
   FileHandle handle = kNoHandle;
-  return Succeeded(CurrentEnv()->OpenPlainFile(path, mode, &handle)) ? handle : kNoHandle;
+  return Succeeded(CurrentEnv()->OpenUnlinked(path, mode, &handle)) ? handle : kNoHandle;
 }
 
 bool DosTruncate(FileHandle handle, std::uint32_t length) {
   InvalidateReadBlock();
-  return Succeeded(CurrentEnv()->Truncate(handle, length));
+  return Succeeded(CurrentEnv()->SetLength(handle, length));
 }
 
 bool DosClose(FileHandle handle) {
@@ -91,13 +91,13 @@ std::uint32_t DosFileSize(FileHandle handle) {
 
 std::uint64_t DosDiskFree(const std::string& path) { return CurrentEnv()->DiskFree(path).value_or(0); }
 
-bool TryLockRegion(FileHandle handle, std::uint32_t offset) {
+bool TryLockRegion(FileHandle handle, std::uint32_t offset, std::uint32_t length) {
   Env* env = CurrentEnv();
   ResetDisk();
   // Whatever was read before the lock may have changed on the disk.
   InvalidateReadBlock();
   for (int attempt = 1;; ++attempt) {
-    if (Succeeded(env->Lock(handle, offset, kRegionSize))) return true;
+    if (Succeeded(env->Lock(handle, offset, length))) return true;
     if (attempt == kDosTries) return false;
     RetryPause();
   }

@@ -55,9 +55,9 @@ std::uint64_t DosDiskFree(const std::string& path);
 // fatal. Makes the read block invalid, so that what is read under the lock
 // comes from the disk.
 void LockRegionWithRetry(FileHandle handle, std::uint32_t offset);
-// Locks the 512 bytes at `offset` with the same tries, but answers false
-// instead of ending the program when they are used up.
-bool TryLockRegion(FileHandle handle, std::uint32_t offset);
+// Locks the `length` bytes at `offset` with the same tries, but answers
+// false instead of ending the program when they are used up.
+bool TryLockRegion(FileHandle handle, std::uint32_t offset, std::uint32_t length = kRegionSize);
 // No retry; a failure is fatal.
 void UnlockRegion(FileHandle handle, std::uint32_t offset);
 // The DOS sharing retry count has no counterpart here: does nothing.

@@ -39,8 +39,8 @@ std::string ReadFile(const std::string& path) {
 class ArchiveWriteFaults : public test::ForwardingEnv {
  public:
   ArchiveWriteFaults(Env* base, int nth) : ForwardingEnv(base), nth_(nth) {}
-  DosError OpenPlainFile(const std::string& name, std::uint16_t mode, FileHandle* out) override {
-    return Note(name, ForwardingEnv::OpenPlainFile(name, mode, out), out);
+  DosError OpenUnlinked(const std::string& name, std::uint16_t mode, FileHandle* out) override {
+    return Note(name, ForwardingEnv::OpenUnlinked(name, mode, out), out);
   }
   DosError CreatePrivateNew(const std::string& name, FileHandle* out) override {
     return Note(name, ForwardingEnv::CreatePrivateNew(name, out), out);

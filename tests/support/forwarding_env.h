@@ -24,10 +24,6 @@ class ForwardingEnv : public Env {
   DosError CreatePrivateNew(const std::string& name, FileHandle* out) override {
     return base_->CreatePrivateNew(name, out);
   }
-  DosError OpenPlainFile(const std::string& name, std::uint16_t mode, FileHandle* out) override {
-    return base_->OpenPlainFile(name, mode, out);
-  }
-  DosError Truncate(FileHandle h, std::uint32_t length) override { return base_->Truncate(h, length); }
   DosError MakePrivateDirectory(const std::string& parent, const std::string& prefix, std::string* leaf) override {
     return base_->MakePrivateDirectory(parent, prefix, leaf);
   }
