@@ -1,5 +1,6 @@
 // SHELVER run inside the test process under an environment that fails or
-// blocks what a real system may: an archive write failing part way, and a
+// blocks what a real system may: an archive write failing part way (after
+// which the mail engine still appends to the archive), and a
 // recipient's mailbox file locked by another station through every try
 // (the clock is pinned, so the tries cost no time).
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "archiver/program_flow.h"
+#include "engine/flat/flat_api.h"
 #include "platform/fault_env.h"
 #include "tests/archiver/shelver_post_office.h"
 #include "tests/support/async_child.h"
@@ -135,12 +137,31 @@ TEST_F(ShelverFaultsTest, FailedArchiveWriteIsCutBack) {
   EXPECT_EQ(run.exit_code, 1);
   const std::string first = ReadFile(po_.File("ARCH/WORK.TWA"));
   ASSERT_GT(first.size(), 3000u);
+  // The mail engine appends to it as to any whole archive (no "can't
+  // extend archive").
+  {
+    Session* session = CreateSession(po_.directory().c_str());
+    ASSERT_EQ(LoginSession(session, "Garcia, Elena", "maple"), 0);
+    EngineObject* folders = OpenObject(session, nullptr, object_type::kFolders);
+    ASSERT_NE(FindEntry(folders, 0x10000003, "Work", find_mode::kExact), 0u);
+    EngineObject* messages = OpenObject(session, folders, object_type::kMessages);
+    const std::string path = po_.File("ARCH/WORK.TWA");
+    EngineObject* archive = OpenObject(session, nullptr, object_type::kArchive, path.c_str());
+    ASSERT_NE(archive, nullptr);
+    ASSERT_NE(FirstEntry(messages), 0u);
+    EXPECT_EQ(AddFromObject(archive, messages, 0, nullptr), 0);
+    CloseObject(archive);
+    CloseObject(messages);
+    CloseObject(folders);
+    LogoutSession(session);
+    DeleteSession(session);
+  }
 
   const test::ToolOutput again = po_.Run(args);
   EXPECT_EQ(again.out, kBanner + "archiving messages from WORK...3 messages archived to WORK.TWA\n" + kSuccess);
   EXPECT_EQ(again.exit_code, 0);
   const std::string after = ReadFile(po_.File("ARCH/WORK.TWA"));
-  EXPECT_EQ(after.substr(0, first.size() * 2), first + first);
+  EXPECT_EQ(after.substr(0, first.size() * 3), first + first + first);
 }
 
 // A recipient's mailbox file that another station keeps locked through
