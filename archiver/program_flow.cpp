@@ -8,6 +8,7 @@
 #include "archiver/dos_services.h"
 #include "archiver/engine_setup.h"
 #include "archiver/files/dos_calls.h"
+#include "archiver/folder_job.h"
 #include "archiver/folders.h"
 #include "archiver/files/fatal_end.h"
 #include "archiver/files/io_retry_log.h"
@@ -111,8 +112,11 @@ int Run(ArchiverState& state, int argc, char** argv) {
   EnsureSpecialFolders(state);
   DropCachedPages(state.mailbox_file);
   DropCachedPages(state.post_office_file);
-  // The job is still to come.
-  EndProgram("SHELVER cannot archive yet: this build stops before the job step.\n", 1);
+  // A folder whose archiving failed is no success, though the others are
+  // still archived.
+  if (!RunJob(state)) QuitProgram(1);
+  PrintText("SHELVER process successful.\n");
+  QuitProgram(0);
 }
 
 }  // namespace

@@ -69,6 +69,23 @@ void WalkGuard::Step() {
   if (steps_ > (held_at_start_ + made) / step_bytes_ + 1) IndexOutOfRange();
 }
 
+TwoLevelTableReader::TwoLevelTableReader(DbFileObject& file, Dbp link, std::uint32_t entry_size)
+    : file_(file), link_(link), entry_size_(entry_size), guard_(file, BlockBytes(kLinkBytes)) {}
+
+Dbp TwoLevelTableReader::Find(std::int32_t n) {
+  CheckNumber(n);
+  const std::int32_t level_one_entry = (n - 1) / kBlockEntries;  // from 0
+  const auto block = static_cast<std::size_t>(level_one_entry / kBlockEntries);
+  while (level_one_blocks_.size() <= block) {
+    const Dbp next = ReadDbLong(file_, level_one_blocks_.empty() ? link_ : level_one_blocks_.back());
+    if (next == 0) return 0;
+    level_one_blocks_.push_back(next);
+    guard_.Step();
+  }
+  const Dbp level_one = level_one_blocks_[block] + kLinkBytes + kLinkBytes * (level_one_entry % kBlockEntries);
+  return ChainEntry(file_, level_one, entry_size_, (n - 1) % kBlockEntries + 1, false);
+}
+
 Dbp GetIndexEntry(DbFileObject& file, Dbp link, std::uint32_t entry_size, std::int32_t n) {
   return ChainEntry(file, link, entry_size, n, true);
 }
