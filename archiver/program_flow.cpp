@@ -1,6 +1,10 @@
 #include "archiver/program_flow.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <string>
 
 #include "archiver/archiver_state.h"
 #include "archiver/cipher/root_key_loader.h"
@@ -136,9 +140,17 @@ int ShelverMain(int argc, char** argv) {
   // state, which ends here.
   TheIoLogTexts() = IoLogTexts{};
   SetQuitFunction(nullptr);
-  // Output that could not be written (a full disk) is no success.
+  // Output that could not be written (a full disk) is no success, and is
+  // said so, as the other programs say it.
+  errno = 0;
   std::cout.flush();
-  if (!std::cout && code == 0) code = 1;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+    const int error = errno;
+    std::string line = "error writing standard output";
+    if (error != 0) line += std::string(": ") + std::strerror(error);
+    std::fputs((line + "\n").c_str(), stderr);
+    if (code == 0) code = 1;
+  }
   return ProcessExitCode(code);
 }
 
