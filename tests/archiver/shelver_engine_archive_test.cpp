@@ -15,6 +15,7 @@
 #include "engine/flat/flat_api.h"
 #include "tests/archiver/shelver_post_office.h"
 #include "tests/support/list_builder.h"
+#include "tests/support/post_office_check.h"
 #include "tests/support/message_poster.h"
 
 namespace po::archiver {
@@ -161,6 +162,9 @@ TEST_F(ShelverEngineArchiveTest, TheEngineOpensItAndAppendsTheSameBytes) {
   Object archive(OpenExistingArchive(elena.get(), ours.c_str()));
   ASSERT_NE(archive, nullptr);
   EXPECT_EQ(CountEntries(archive.get()), 7u);
+  // The receipt SHELVER stored and delivered leaves the post office whole.
+  const test::PostOfficeCheck check = test::CheckPostOffice(po_.builder());
+  EXPECT_TRUE(check.Clean()) << check.Report();
 }
 
 TEST_F(ShelverEngineArchiveTest, PruneBoxMovesTheArchivedMessagesToTrash) {
@@ -179,6 +183,8 @@ TEST_F(ShelverEngineArchiveTest, PruneBoxMovesTheArchivedMessagesToTrash) {
   EXPECT_EQ(elena.Subjects(), (std::vector<std::string>{"Later"}));
   // Moved in the archive's order.
   EXPECT_EQ(elena.Subjects("Trash"), (std::vector<std::string>{"Party", "Minutes", "Budget"}));
+  const test::PostOfficeCheck check = test::CheckPostOffice(po_.builder());
+  EXPECT_TRUE(check.Clean()) << check.Report();
 }
 
 }  // namespace
