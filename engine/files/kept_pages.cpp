@@ -5,61 +5,67 @@
 
 namespace po {
 
-std::uint32_t KeptPages::RoundOf(std::int32_t owner) const {
-  const auto found = rounds_.find(owner);
-  return found == rounds_.end() ? 0 : found->second;
+const KeptPages::File* KeptPages::FileOf(std::int32_t owner) const {
+  if (last_file_ != nullptr && last_owner_ == owner) return last_file_;
+  const auto found = files_.find(owner);
+  if (found == files_.end()) return nullptr;
+  last_owner_ = owner;
+  last_file_ = &found->second;
+  return last_file_;
+}
+
+int KeptPages::PlaceOf(std::int32_t owner, std::int32_t page) const {
+  const File* file = FileOf(owner);
+  if (file == nullptr || page < 0 || static_cast<std::size_t>(page) >= file->place_of_page.size()) return -1;
+  return file->place_of_page[static_cast<std::size_t>(page)];
 }
 
 bool KeptPages::Recall(std::int32_t owner, std::int32_t page, std::uint8_t* out) const {
-  const auto found = where_.find(Key(owner, page));
-  if (found == where_.end()) return false;
-  const auto place = static_cast<std::size_t>(found->second);
-  if (places_[place].trusted_in != RoundOf(owner)) return false;
-  std::memcpy(out, bytes_.data() + place * kPageSize, kPageSize);
+  const int place = PlaceOf(owner, page);
+  if (place < 0 || places_[static_cast<std::size_t>(place)].trusted_in != FileOf(owner)->round) return false;
+  std::memcpy(out, Bytes(place), kPageSize);
   return true;
 }
 
 bool KeptPages::RecallAsKept(std::int32_t owner, std::int32_t page, std::uint8_t* out) const {
-  const auto found = where_.find(Key(owner, page));
-  if (found == where_.end()) return false;
-  std::memcpy(out, bytes_.data() + static_cast<std::size_t>(found->second) * kPageSize, kPageSize);
+  const int place = PlaceOf(owner, page);
+  if (place < 0) return false;
+  std::memcpy(out, Bytes(place), kPageSize);
   return true;
 }
 
 bool KeptPages::RecallUnchanged(std::int32_t owner, std::int32_t page, const std::uint8_t* stored,
                                 std::uint8_t* out) {
-  const auto found = where_.find(Key(owner, page));
-  if (found == where_.end()) return false;
-  const int place = found->second;
-  if (std::memcmp(Stored(place), stored, kPageSize) != 0) return false;
-  places_[static_cast<std::size_t>(place)].trusted_in = RoundOf(owner);
+  const int place = PlaceOf(owner, page);
+  if (place < 0 || std::memcmp(Stored(place), stored, kPageSize) != 0) return false;
+  places_[static_cast<std::size_t>(place)].trusted_in = FileOf(owner)->round;
   std::memcpy(out, Bytes(place), kPageSize);
   return true;
 }
 
 void KeptPages::Doubt(std::int32_t owner) {
-  if (by_owner_.count(owner) != 0) ++rounds_[owner];
+  const auto found = files_.find(owner);
+  if (found != files_.end()) ++found->second.round;
 }
 
 void KeptPages::Keep(std::int32_t owner, std::int32_t page, const std::uint8_t* deciphered,
                      const std::uint8_t* stored) {
-  if (capacity_ == 0) return;
-  const std::uint64_t key = Key(owner, page);
-  auto found = where_.find(key);
-  int place = 0;
-  if (found != where_.end()) {
-    place = found->second;
-  } else {
+  if (capacity_ == 0 || page < 0 || page > kHighestKeptPage) return;
+  int place = PlaceOf(owner, page);
+  if (place < 0) {
     place = TakeFreePlace();
+    File& file = files_[owner];
+    last_owner_ = owner;
+    last_file_ = &file;
+    if (static_cast<std::size_t>(page) >= file.place_of_page.size()) {
+      file.place_of_page.resize(static_cast<std::size_t>(page) + 1, -1);
+    }
+    file.place_of_page[static_cast<std::size_t>(page)] = place;
     places_[static_cast<std::size_t>(place)] = Place{owner, page};
-    where_.emplace(key, place);
-    std::vector<int>& list = by_owner_[owner];
-    list.push_back(place);
-    if (list.size() > 2 * static_cast<std::size_t>(capacity_) + 16) Compact(owner, list);
   }
   std::memcpy(Bytes(place), deciphered, kPageSize);
   std::memcpy(Stored(place), stored, kPageSize);
-  places_[static_cast<std::size_t>(place)].trusted_in = RoundOf(owner);
+  places_[static_cast<std::size_t>(place)].trusted_in = FileOf(owner)->round;
 }
 
 int KeptPages::TakeFreePlace() {
@@ -74,42 +80,29 @@ int KeptPages::TakeFreePlace() {
     stored_.resize(places_.size() * kPageSize);
     return static_cast<int>(places_.size()) - 1;
   }
-  // Full: the place filled longest ago is given up. Its owner's list may
-  // still name it; ForgetOwner checks the place's owner before freeing.
+  // Full: the place filled longest ago is given up by its file.
   const int place = hand_;
   hand_ = (hand_ + 1) % capacity_;
   Place& old = places_[static_cast<std::size_t>(place)];
-  if (old.owner != -1 || old.page != -1) where_.erase(Key(old.owner, old.page));
+  const auto file = files_.find(old.owner);
+  if (file != files_.end() && old.page >= 0 &&
+      static_cast<std::size_t>(old.page) < file->second.place_of_page.size()) {
+    file->second.place_of_page[static_cast<std::size_t>(old.page)] = -1;
+  }
   old = Place{};
   return place;
 }
 
-void KeptPages::Compact(std::int32_t owner, std::vector<int>& list) {
-  // Places given up since they were listed no longer belong to the owner;
-  // a place the owner took twice is listed once.
-  std::vector<int> kept;
-  for (const int place : list) {
-    Place& p = places_[static_cast<std::size_t>(place)];
-    if (p.owner != owner) continue;
-    kept.push_back(place);
-    p.owner = -2;  // marks it listed
-  }
-  for (const int place : kept) places_[static_cast<std::size_t>(place)].owner = owner;
-  list = std::move(kept);
-}
-
 void KeptPages::ForgetOwner(std::int32_t owner) {
-  const auto list = by_owner_.find(owner);
-  if (list == by_owner_.end()) return;
-  for (const int place : list->second) {
-    Place& p = places_[static_cast<std::size_t>(place)];
-    if (p.owner != owner) continue;  // given up and taken by another file meanwhile
-    where_.erase(Key(p.owner, p.page));
-    p = Place{};
+  const auto found = files_.find(owner);
+  if (found == files_.end()) return;
+  for (const int place : found->second.place_of_page) {
+    if (place < 0) continue;
+    places_[static_cast<std::size_t>(place)] = Place{};
     free_.push_back(place);
   }
-  by_owner_.erase(list);
-  rounds_.erase(owner);
+  if (last_owner_ == owner) last_file_ = nullptr;
+  files_.erase(found);
 }
 
 }  // namespace po

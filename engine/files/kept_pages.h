@@ -39,7 +39,7 @@ class KeptPages {
 
   int capacity() const { return capacity_; }
   // Pages held now, of every file.
-  int size() const { return static_cast<int>(where_.size()); }
+  int size() const { return static_cast<int>(places_.size() - free_.size()); }
 
   // Copies the kept deciphered page into `out` (kPageSize bytes); false
   // when the page is not kept or is doubted.
@@ -65,24 +65,34 @@ class KeptPages {
     std::int32_t page = -1;
     std::uint32_t trusted_in = 0;  // the owner's round in which it was last read or written
   };
-  static std::uint64_t Key(std::int32_t owner, std::int32_t page) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(owner)) << 32) | static_cast<std::uint32_t>(page);
-  }
+  // What the store holds of one file: the place of each page (-1 for
+  // none), by page number, and the file's round, raised by Doubt so that
+  // pages of earlier rounds are doubted.
+  struct File {
+    std::vector<int> place_of_page;
+    std::uint32_t round = 0;
+  };
+  // Pages beyond this are never kept: a page table never reads so far, and
+  // the index by page stays small.
+  static constexpr std::int32_t kHighestKeptPage = 1 << 22;
+
+  // The place of the page, or -1.
+  int PlaceOf(std::int32_t owner, std::int32_t page) const;
+  const File* FileOf(std::int32_t owner) const;
   int TakeFreePlace();
-  void Compact(std::int32_t owner, std::vector<int>& list);
   std::uint8_t* Bytes(int place) { return bytes_.data() + static_cast<std::size_t>(place) * kPageSize; }
+  const std::uint8_t* Bytes(int place) const { return bytes_.data() + static_cast<std::size_t>(place) * kPageSize; }
   std::uint8_t* Stored(int place) { return stored_.data() + static_cast<std::size_t>(place) * kPageSize; }
-  // The owner's round: raised by Doubt, so that pages of earlier rounds
-  // are doubted.
-  std::uint32_t RoundOf(std::int32_t owner) const;
 
   int capacity_;
-  std::unordered_map<std::uint64_t, int> where_;                 // (owner, page) -> place
-  std::unordered_map<std::int32_t, std::vector<int>> by_owner_;  // places an owner may hold
+  std::unordered_map<std::int32_t, File> files_;
+  // The last file looked up: listings ask for one file's pages in a row.
+  // (Pointers into an unordered_map stay valid until their entry goes.)
+  mutable std::int32_t last_owner_ = -1;
+  mutable const File* last_file_ = nullptr;
   std::vector<Place> places_;
   std::vector<std::uint8_t> bytes_;   // deciphered pages, by place
   std::vector<std::uint8_t> stored_;  // the same pages as stored, by place
-  std::unordered_map<std::int32_t, std::uint32_t> rounds_;
   std::vector<int> free_;
   int hand_ = 0;  // the next place given up when the store is full
 };
