@@ -3,8 +3,8 @@
 // administrator would, on the real cipher.
 //
 // For each size it prints the entries listed per second and, beside it, the
-// floor: the time to read and decipher every page of that dirvault once,
-// their ratio and SHOWBOOK's peak resident set. The listing should grow
+// floor: the time to read, decipher and check every page of that dirvault
+// once, their ratio and SHOWBOOK's peak resident set. The listing should grow
 // linearly with the entries and stay within twice the floor.
 //
 // It prints the upkeep's cost of one addition too (with the reads and
@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/files/block_crc.h"
 #include "engine/files/crypt.h"
 #include "engine/files/db_page.h"
 #include "bench/tool_run_timer.h"
@@ -105,7 +106,8 @@ double TimeShowBook(const std::string& office, const std::string& root_key) {
   return po::bench::TimeToolRun("showbook", kReader, kReaderPassword, office, root_key, &g_tool_peak_kb);
 }
 
-// Reads and deciphers every page of dirvault once; the seconds it took.
+// Reads, deciphers and checks every page of dirvault once, as a reader
+// must take each page; the seconds it took.
 double TimeEveryPage(const std::string& office, const po::KeyRecord& root_key) {
   const po::FileCipher root = po::FileCipher::FromKeyRecord(root_key);
   po::Crypt dirvault(nullptr, office + "/dirvault", &root);
@@ -113,11 +115,15 @@ double TimeEveryPage(const std::string& office, const po::KeyRecord& root_key) {
   if (!dirvault.Open(po::kOpenReadOnly)) return -1;
   const std::uint32_t pages = dirvault.Length() / po::DbPage::kSize;
   std::array<std::uint8_t, po::DbPage::kSize> page{};
+  std::uint32_t sound = 0;
   for (std::uint32_t p = 0; p < pages; ++p) {
     dirvault.Seek(static_cast<std::int32_t>(po::DbPage::PageStart(p)));
     dirvault.ReadScrambled(page.data(), page.size());
+    if (po::CheckBlockCrc(page.data())) ++sound;
   }
-  return SecondsSince(start);
+  const double seconds = SecondsSince(start);
+  // Page 1 (the key header) has no page check; every other must pass.
+  return sound + 1 >= pages ? seconds : -1;
 }
 
 // One addition's floor: `pages` pages of dirvault read and deciphered,
