@@ -53,6 +53,11 @@ void HandleTable::Close(VimHandle handle) {
   free_.push_back(index);
 }
 
+VimHandle HandleTable::OwnerOf(VimHandle handle) const {
+  const Slot* slot = SlotOf(handle);
+  return slot != nullptr ? slot->owner : VIM_NO_HANDLE;
+}
+
 void HandleTable::CloseMadeUnder(VimHandle session) {
   std::vector<std::pair<std::uint64_t, VimHandle>> made;
   for (std::size_t i = 0; i < slots_.size(); ++i) {

@@ -32,6 +32,9 @@ class HandleTable {
   // on. A Close that ends in a fatal engine error leaves the handle live.
   // An unknown handle is ignored.
   void Close(VimHandle handle);
+  // The session handle the object was made under (a session's own
+  // handle for a session); VIM_NO_HANDLE for an unknown handle.
+  VimHandle OwnerOf(VimHandle handle) const;
   // Closes every other handle made under the session handle, newest
   // first.
   void CloseMadeUnder(VimHandle session);
