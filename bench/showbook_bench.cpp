@@ -1,11 +1,23 @@
 // SHOWBOOK over post offices of 1,000, 10,000 and 50,000 directory entries,
-// added in random name order as an administrator would, on the real cipher.
+// added in random name order through the engine's upkeep as an
+// administrator would, on the real cipher.
+//
 // For each size it prints the entries listed per second and, beside it, the
 // floor: the time to read and decipher every page of that dirvault once,
 // their ratio and SHOWBOOK's peak resident set. The listing should grow
 // linearly with the entries and stay within twice the floor.
 //
-//   bench_showbook_bench [size ...]
+// It prints the upkeep's cost of one addition too (with the reads and
+// writes it made on average), beside its own floor: reading, deciphering,
+// enciphering, writing and reading back as many pages as an addition
+// writes. That cost should stay about the same as
+// the directory grows while the post office's indexes are sized for it, as
+// an administrator's tool sizes them (the engine makes neither): the name
+// index has 1,009 buckets unless told otherwise, since its duplicate check
+// reads a whole bucket, and the letter index three levels, since an
+// addition walks the chain from the node of its first three letters.
+//
+//   bench_showbook_bench [--buckets n] [size ...]
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -26,6 +38,8 @@
 #include "engine/files/crypt.h"
 #include "engine/files/db_page.h"
 #include "bench/tool_run_timer.h"
+#include "platform/env.h"
+#include "platform/fault_env.h"
 #include "tests/support/sample_post_office.h"
 #include "tests/support/temp_dir.h"
 
@@ -65,9 +79,11 @@ constexpr int kHubs = 4;
 std::string HubName(int hub) { return "HUB" + std::to_string(hub); }
 
 // The reader, the hubs and `entries` remote users added in a random order.
-po::test::SamplePostOfficeSetup OfficeOf(int entries) {
+po::test::SamplePostOfficeSetup OfficeOf(int entries, std::uint16_t buckets) {
   po::test::SamplePostOfficeSetup plan;
   plan.office.root_key = po::test::TestKeyRecord(2, 77);
+  plan.name_buckets = buckets;
+  plan.letter_index_levels = 3;
   std::vector<int> order(static_cast<std::size_t>(entries));
   for (int i = 0; i < entries; ++i) order[static_cast<std::size_t>(i)] = i;
   std::shuffle(order.begin(), order.end(), std::mt19937(12345));
@@ -104,6 +120,35 @@ double TimeEveryPage(const std::string& office, const po::KeyRecord& root_key) {
   return SecondsSince(start);
 }
 
+// One addition's floor: `pages` pages of dirvault read and deciphered,
+// then enciphered, written back unchanged and read back, as an update
+// writes the pages it changed. The seconds it took, averaged over many.
+double TimePagesRewritten(const std::string& office, const po::KeyRecord& root_key, int pages) {
+  const po::FileCipher root = po::FileCipher::FromKeyRecord(root_key);
+  po::Crypt dirvault(nullptr, office + "/dirvault", &root);
+  if (!dirvault.Open(po::kOpenReadWrite)) return -1;
+  const std::uint32_t in_file = dirvault.Length() / po::DbPage::kSize;
+  if (in_file < 3) return -1;
+  std::mt19937 random(7);
+  std::array<std::uint8_t, po::DbPage::kSize> page{};
+  std::array<std::uint8_t, po::DbPage::kSize> written{};
+  std::array<std::uint8_t, po::DbPage::kSize> echo{};
+  constexpr int kRounds = 200;
+  const Clock::time_point start = Clock::now();
+  for (int round = 0; round < kRounds; ++round) {
+    for (int i = 0; i < pages; ++i) {
+      const auto at = static_cast<std::int32_t>(po::DbPage::PageStart(2 + random() % (in_file - 2)));
+      dirvault.Seek(at);
+      if (dirvault.ReadScrambled(page.data(), page.size()) != page.size()) return -1;
+      dirvault.Seek(at);
+      if (dirvault.WriteScrambled(page.size(), page.data(), written.data()) != page.size()) return -1;
+      dirvault.Seek(at);
+      if (dirvault.File::Read(echo.data(), echo.size()) != echo.size() || echo != written) return -1;
+    }
+  }
+  return SecondsSince(start) / kRounds;
+}
+
 // The best of three runs.
 template <typename Run>
 double Best(Run run) {
@@ -115,34 +160,60 @@ double Best(Run run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> sizes = {1000, 10000, 50000};
-  if (argc > 1) sizes.assign(argc - 1, 0);
-  for (int i = 1; i < argc; ++i) sizes[static_cast<std::size_t>(i - 1)] = std::atoi(argv[i]);
+  std::vector<int> sizes;
+  int buckets = 1009;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--buckets" && i + 1 < argc) {
+      buckets = std::atoi(argv[++i]);
+    } else {
+      sizes.push_back(std::atoi(argv[i]));
+    }
+  }
+  if (sizes.empty()) sizes = {1000, 10000, 50000};
+  if (buckets < 1 || buckets > 65535) {
+    std::fprintf(stderr, "the name index takes 1 to 65535 buckets\n");
+    return 2;
+  }
 
-  std::printf("%8s %12s %12s %14s %12s %8s %12s\n", "entries", "build s", "showbook s", "entries/s", "floor s", "ratio",
-              "peak RSS KB");
+  std::printf("name index of %d buckets\n", buckets);
+  std::printf("%8s %12s %12s %14s %12s %8s %12s %10s %6s %6s %10s %8s\n", "entries", "build s", "showbook s", "entries/s",
+              "floor s", "ratio", "peak RSS KB", "add ms", "reads", "writes", "floor ms", "ratio");
   for (int size : sizes) {
     po::test::TempDir temp;
     const std::string office = temp.File("PO");
     const std::string root_key = temp.File("root.key");
     std::filesystem::create_directory(office);
-    const po::test::SamplePostOfficeSetup plan = OfficeOf(size);
+    const po::test::SamplePostOfficeSetup plan = OfficeOf(size, static_cast<std::uint16_t>(buckets));
+    // The build runs through a counting platform layer (no faults), which
+    // tells how many pages the additions wrote.
+    po::FaultEnv counting(po::PosixEnv());
     const Clock::time_point build_start = Clock::now();
-    const std::string missing = po::test::BuildSamplePostOffice(office, plan, root_key);
+    std::string missing;
+    {
+      po::ScopedEnv use(&counting);
+      missing = po::test::BuildSamplePostOffice(office, plan, root_key);
+    }
     if (!missing.empty()) {
       std::fprintf(stderr, "cannot build the post office yet: %s\n", missing.c_str());
       return 1;
     }
     const double build = SecondsSince(build_start);
+    const int added = static_cast<int>(plan.entries.size());
+    const int pages_per_add = std::max(1, (counting.Calls(po::FaultOp::kWrite) + added - 1) / added);
+    const int reads_per_add = counting.Calls(po::FaultOp::kRead) / added;
+    const double add_floor = Best([&] { return TimePagesRewritten(office, plan.office.root_key, pages_per_add); });
     const double listing = Best([&] { return TimeShowBook(office, root_key); });
     const double floor = Best([&] { return TimeEveryPage(office, plan.office.root_key); });
-    if (listing < 0 || floor < 0) {
+    if (listing < 0 || floor < 0 || add_floor < 0) {
       std::fprintf(stderr, "SHOWBOOK or the page reading failed at %d entries\n", size);
       return 1;
     }
     const int listed = size + 1 + kHubs;
-    std::printf("%8d %12.3f %12.4f %14.0f %12.4f %8.2f %12ld\n", listed, build, listing, listed / listing, floor,
-                listing / floor, g_tool_peak_kb);
+    const double add = build / added;
+    std::printf("%8d %12.3f %12.4f %14.0f %12.4f %8.2f %12ld %10.4f %6d %6d %10.4f %8.2f\n", listed, build, listing,
+                listed / listing, floor, listing / floor, g_tool_peak_kb, add * 1000, reads_per_add, pages_per_add,
+                add_floor * 1000,
+                add / add_floor);
   }
   return 0;
 }

@@ -98,9 +98,10 @@ EngineError DirUpkeep::AddEntry(const StoredName& name, char kind, std::string_v
   const DBP remembered = current_;
   current_ = 0;
   DBP entry = 0;
+  const std::optional<DBP> guess = GuessPlace(name);
   {
     UpdateScope update(dirvault_);
-    entry = PlaceEntry(0, name, true);
+    entry = PlaceEntry(0, name, true, guess);
     WriteFlags(entry, flags);
     if (flags != 0) upkeep::AdjustRemoteCount(dirvault_, 1);
     if ((flags & entry_flag::kPostOffice) != 0) upkeep::AdjustPostOfficeCount(dirvault_, 1);
@@ -164,20 +165,33 @@ EngineError DirUpkeep::UndoAdd(DBP entry, DBP remembered, bool mailbox_made, Eng
   return result;
 }
 
-DBP DirUpkeep::PlaceEntry(DBP existing, const StoredName& name, bool with_number) {
-  PageTableStore store(dirvault_);
+DBP DirUpkeep::WalkStart(DBP existing, const StoredName& name, DBP* letter_start) {
   // The walk may start from the entry this cursor placed last when that
   // went with the same letter-index start, but only while it is still in
   // the chain: after it was deleted or renamed elsewhere its links no
   // longer say where a name belongs.
-  const DBP letter_start = LetterIndexStart(dirvault_, name.bytes());
-  DBP start = letter_start;
-  if (hint_.last_insert != 0 && hint_.letter_start == letter_start && hint_.last_insert != existing &&
+  *letter_start = LetterIndexStart(dirvault_, name.bytes());
+  if (hint_.last_insert != 0 && hint_.letter_start == *letter_start && hint_.last_insert != existing &&
       upkeep::IsLinkedEntry(dirvault_, hint_.last_insert)) {
-    start = hint_.last_insert;
+    return hint_.last_insert;
   }
+  return *letter_start;
+}
+
+std::optional<DBP> DirUpkeep::GuessPlace(const StoredName& name) {
+  GuessScope guess(dirvault_);
+  DBP letter_start = 0;
+  const DBP start = WalkStart(0, name, &letter_start);
+  return upkeep::DirectoryChain(dirvault_).GuessInsertionPosition(name, start);
+}
+
+DBP DirUpkeep::PlaceEntry(DBP existing, const StoredName& name, bool with_number, std::optional<DBP> guess) {
+  PageTableStore store(dirvault_);
+  DBP letter_start = 0;
+  const DBP start = WalkStart(existing, name, &letter_start);
   upkeep::DirectoryChain chain(dirvault_);
-  const DBP position = chain.InsertionPosition(name, start);
+  const DBP position =
+      guess && chain.IsInsertionPosition(*guess, name) ? *guess : chain.InsertionPosition(name, start);
 
   const DBP entry = existing != 0 ? existing : AllocateZeroed(DirectoryEntry::kSize, 0, store);
   DirectoryEntry record = upkeep::LoadEntry(dirvault_, entry);

@@ -22,6 +22,7 @@
 // characters its stored form holds.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -116,8 +117,20 @@ class DirUpkeep {
   // entry or post office.
   void CheckRoomFor(char kind);
   // Places `name` in the chain (a new entry when `existing` is 0) and
-  // remembers it as the cursor's last insert. Inside an update.
-  DBP PlaceEntry(DBP existing, const StoredName& name, bool with_number);
+  // remembers it as the cursor's last insert. Inside an update. `guess`,
+  // from GuessPlace, is taken when it holds on the pages read under the
+  // update's lock; else the chain is walked.
+  DBP PlaceEntry(DBP existing, const StoredName& name, bool with_number,
+                 std::optional<DBP> guess = std::nullopt);
+  // Where a new entry named `name` would go, guessed before the update on
+  // the pages this station keeps, so that the update itself reads afresh
+  // only the few entries that confirm the place instead of walking the
+  // chain again. Outside an update.
+  std::optional<DBP> GuessPlace(const StoredName& name);
+  // The entry the walk for `name` starts from: the letter index's, or the
+  // cursor's last insert when that went with the same start and is still
+  // linked. `existing` is the entry being placed again (never a start).
+  DBP WalkStart(DBP existing, const StoredName& name, DBP* letter_start);
   EngineError UndoAdd(DBP entry, DBP remembered, bool mailbox_made, EngineError result);
 
   // Addresses.

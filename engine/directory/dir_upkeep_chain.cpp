@@ -98,6 +98,52 @@ DBP DirectoryChain::InsertionPosition(const StoredName& name, DBP start) {
   return at;
 }
 
+std::optional<DBP> DirectoryChain::GuessInsertionPosition(const StoredName& name, DBP start) {
+  DBP at = start != 0 ? start : dirvault_.ReadLong(header::kFirstEntry);
+  if (at == 0) return kDirectoryHeadLink;
+  const std::string& key = name.bytes();
+  std::uint32_t steps = EntryWalkLimit(dirvault_);
+  std::optional<DirectoryEntry> entry = ReadEntry(dirvault_, at);
+  std::optional<StoredName> entry_name = entry ? ReadEntryName(dirvault_, *entry) : std::nullopt;
+  if (!entry_name) return std::nullopt;
+  while (NameSortsBefore(key, entry_name->bytes())) {
+    if (entry->previous == kDirectoryHeadLink) return kDirectoryHeadLink;
+    if (--steps == 0) return std::nullopt;
+    at = entry->previous;
+    entry = ReadEntry(dirvault_, at);
+    entry_name = entry ? ReadEntryName(dirvault_, *entry) : std::nullopt;
+    if (!entry_name) return std::nullopt;
+  }
+  while (entry->next != 0) {
+    const std::optional<DirectoryEntry> next = ReadEntry(dirvault_, entry->next);
+    const std::optional<StoredName> next_name = next ? ReadEntryName(dirvault_, *next) : std::nullopt;
+    if (!next_name) return std::nullopt;
+    if (NameSortsBefore(key, next_name->bytes())) break;
+    if (--steps == 0) return std::nullopt;
+    at = entry->next;
+    entry = next;
+  }
+  return at;
+}
+
+bool DirectoryChain::IsInsertionPosition(DBP position, const StoredName& name) {
+  const std::string& key = name.bytes();
+  DBP successor = 0;
+  if (position == kDirectoryHeadLink) {
+    successor = dirvault_.ReadLong(header::kFirstEntry);
+  } else {
+    if (!IsLinkedEntry(dirvault_, position)) return false;
+    const std::optional<DirectoryEntry> entry = ReadEntry(dirvault_, position);
+    const std::optional<StoredName> entry_name = entry ? ReadEntryName(dirvault_, *entry) : std::nullopt;
+    if (!entry_name || NameSortsBefore(key, entry_name->bytes())) return false;
+    successor = entry->next;
+  }
+  if (successor == 0) return true;
+  const std::optional<DirectoryEntry> next = ReadEntry(dirvault_, successor);
+  const std::optional<StoredName> next_name = next ? ReadEntryName(dirvault_, *next) : std::nullopt;
+  return next_name && NameSortsBefore(key, next_name->bytes());
+}
+
 void DirectoryChain::Link(DBP entry, const StoredName& name, DBP position) {
   LinkInChain(entry, position);
   AddToNameIndex(entry, name);

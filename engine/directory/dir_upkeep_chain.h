@@ -47,6 +47,17 @@ class DirectoryChain {
   // walk starts at `start` (an entry of the chain; 0 for the first entry)
   // and moves back, then forward.
   DBP InsertionPosition(const StoredName& name, DBP start);
+  // The same walk without a fatal end: nullopt where a link cannot be
+  // read or the walk runs too long. For a guess on pages that may be out of
+  // date (PageTable::BeginGuess); the result must pass IsInsertionPosition
+  // inside the update before it is used.
+  std::optional<DBP> GuessInsertionPosition(const StoredName& name, DBP start);
+  // True when `position` is where an entry named `name` goes in the chain
+  // as it is now: the head link with the first entry sorting after the
+  // name (or no entry at all), or a linked entry whose name does not sort
+  // after it and whose successor's name does (or that has none). In a
+  // chain in name order that is the one place InsertionPosition finds.
+  bool IsInsertionPosition(DBP position, const StoredName& name);
 
   // Links the entry at `entry`, whose stored name is `name`, after
   // `position` and files it in the name index and the letter index.

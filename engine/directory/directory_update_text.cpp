@@ -7,7 +7,6 @@
 #include "engine/directory/dir_upkeep_changes.h"
 #include "engine/directory/directory_lookup.h"
 #include "engine/directory/location_record.h"
-#include "engine/base/not_available.h"
 #include "engine/files/page_table.h"
 #include "engine/session/session.h"
 #include "engine/files/user_pt.h"
@@ -120,18 +119,6 @@ EngineError WriteDirectoryUpdateFile(Session& session, const std::string& file_n
     if (!file.Write(FormatUpdateText(*dirvault, change.entry, OldName(*dirvault, change)))) return err::kFailure;
   }
   return file.Close() ? err::kOk : err::kFailure;
-}
-
-EngineError PostDirectoryUpdates(Session& session) {
-  if (session.changed_entry_count() == 0) return err::kOk;
-  const EngineError written = WriteDirectoryUpdateFile(session, kDirectoryUpdateFile);
-  // The changes of this log-in are told once.
-  session.changed_entries().clear();
-  session.set_changed_entry_count(0);
-  if (written != err::kOk) return written;
-  // A new message to "##Directory Updates" with the file as its item, sent
-  // and then the file deleted: the message layer's work.
-  return NotYetAvailable("posting the directory updates to \"##Directory Updates\"");
 }
 
 }  // namespace po

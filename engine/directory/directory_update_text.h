@@ -47,11 +47,17 @@ std::string FormatUpdateText(PageTable& dirvault, DBP entry, const std::optional
 // user is not taken (Env::CreateOwnFile, platform/env.h).
 EngineError WriteDirectoryUpdateFile(Session& session, const std::string& file_name);
 
+// Mails the plain file `file_name` as a new message to the board
+// "##Directory Updates": subject "Automatic directory update", one file
+// item titled with the file's name, a blank and the date and time as the
+// error log writes them, holding the file's bytes. The file is deleted
+// once the message is sent. -1 when there is no such board, the message
+// cannot be made or sent (the file then stays).
+EngineError MailDirectoryUpdateFile(Session& session, const std::string& file_name);
+
 // The directory updates of a post-office log-in that ends: nothing (0)
-// when no change was recorded; else TWMUPDAT is written and posted to
-// "##Directory Updates", and deleted once posted. Posting needs the message
-// layer; without it the call fails with -1 (naming what is missing) and
-// the file stays.
+// when no change was recorded; else TWMUPDAT is written and mailed
+// (MailDirectoryUpdateFile). The changes are forgotten either way.
 EngineError PostDirectoryUpdates(Session& session);
 
 }  // namespace po

@@ -5,14 +5,44 @@
 
 namespace po {
 
+std::uint32_t KeptPages::RoundOf(std::int32_t owner) const {
+  const auto found = rounds_.find(owner);
+  return found == rounds_.end() ? 0 : found->second;
+}
+
 bool KeptPages::Recall(std::int32_t owner, std::int32_t page, std::uint8_t* out) const {
+  const auto found = where_.find(Key(owner, page));
+  if (found == where_.end()) return false;
+  const auto place = static_cast<std::size_t>(found->second);
+  if (places_[place].trusted_in != RoundOf(owner)) return false;
+  std::memcpy(out, bytes_.data() + place * kPageSize, kPageSize);
+  return true;
+}
+
+bool KeptPages::RecallAsKept(std::int32_t owner, std::int32_t page, std::uint8_t* out) const {
   const auto found = where_.find(Key(owner, page));
   if (found == where_.end()) return false;
   std::memcpy(out, bytes_.data() + static_cast<std::size_t>(found->second) * kPageSize, kPageSize);
   return true;
 }
 
-void KeptPages::Keep(std::int32_t owner, std::int32_t page, const std::uint8_t* bytes) {
+bool KeptPages::RecallUnchanged(std::int32_t owner, std::int32_t page, const std::uint8_t* stored,
+                                std::uint8_t* out) {
+  const auto found = where_.find(Key(owner, page));
+  if (found == where_.end()) return false;
+  const int place = found->second;
+  if (std::memcmp(Stored(place), stored, kPageSize) != 0) return false;
+  places_[static_cast<std::size_t>(place)].trusted_in = RoundOf(owner);
+  std::memcpy(out, Bytes(place), kPageSize);
+  return true;
+}
+
+void KeptPages::Doubt(std::int32_t owner) {
+  if (by_owner_.count(owner) != 0) ++rounds_[owner];
+}
+
+void KeptPages::Keep(std::int32_t owner, std::int32_t page, const std::uint8_t* deciphered,
+                     const std::uint8_t* stored) {
   if (capacity_ == 0) return;
   const std::uint64_t key = Key(owner, page);
   auto found = where_.find(key);
@@ -27,7 +57,9 @@ void KeptPages::Keep(std::int32_t owner, std::int32_t page, const std::uint8_t* 
     list.push_back(place);
     if (list.size() > 2 * static_cast<std::size_t>(capacity_) + 16) Compact(owner, list);
   }
-  std::memcpy(Bytes(place), bytes, kPageSize);
+  std::memcpy(Bytes(place), deciphered, kPageSize);
+  std::memcpy(Stored(place), stored, kPageSize);
+  places_[static_cast<std::size_t>(place)].trusted_in = RoundOf(owner);
 }
 
 int KeptPages::TakeFreePlace() {
@@ -39,6 +71,7 @@ int KeptPages::TakeFreePlace() {
   if (static_cast<int>(places_.size()) < capacity_) {
     places_.emplace_back();
     bytes_.resize(places_.size() * kPageSize);
+    stored_.resize(places_.size() * kPageSize);
     return static_cast<int>(places_.size()) - 1;
   }
   // Full: the place filled longest ago is given up. Its owner's list may
@@ -76,6 +109,7 @@ void KeptPages::ForgetOwner(std::int32_t owner) {
     free_.push_back(place);
   }
   by_owner_.erase(list);
+  rounds_.erase(owner);
 }
 
 }  // namespace po

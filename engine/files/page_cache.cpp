@@ -57,7 +57,7 @@ int PageCache::FindFreeOldest() const {
 }
 
 void PageCache::DropOwner(std::int32_t file_number, bool keep_dirty) {
-  kept_.ForgetOwner(file_number);
+  kept_.Doubt(file_number);
   for (int i = 0; i < size_; ++i) {
     PageDescriptor& d = descriptors_[i];
     if (d.owner != file_number || (keep_dirty && d.dirty != 0)) continue;

@@ -76,8 +76,9 @@ class PageCache {
   int FindHolding(std::int32_t file_number, std::int32_t page) const;
   // The descriptor not in use with the lowest stamp; -1 when every one is.
   int FindFreeOldest() const;
-  // Forgets every page of the file: its kept pages, and its descriptors are
-  // cleared and their buffers zeroed. With `keep_dirty` set, buffers that
+  // Forgets every page of the file: its descriptors are cleared and their
+  // buffers zeroed, and its kept pages are doubted (served again only when
+  // a fresh read finds them unchanged). With `keep_dirty` set, buffers that
   // differ from the disk stay as they are.
   void DropOwner(std::int32_t file_number, bool keep_dirty = false);
 

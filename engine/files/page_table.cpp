@@ -72,6 +72,8 @@ void PageTable::StartNewFile() {
 }
 
 bool PageTable::WriteKeyHeader(const KeyRecord& record) {
+  // A new key: pages kept under the old one would decipher differently.
+  Cache().kept().ForgetOwner(file_number_);
   if (!Crypt::WriteKeyHeader(record)) return false;
   WriteLong(header::kEndPointer, DbPage::kFirstRecordPlace);
   return true;
@@ -82,6 +84,8 @@ bool PageTable::Close() {
     for (int slot = 0; slot < kSlots; ++slot) WriteBack(slot, true);
     DropPages();
     if (lock_state_ != 0) EndUpdate();
+    // The next opening may find another file, or another key, by the name.
+    if (cache_ != nullptr) cache_->kept().ForgetOwner(file_number_);
   }
   return File::Close();
 }
@@ -125,6 +129,8 @@ void PageTable::WriteWord(DBP dbp, std::uint16_t value) { StoreLe16(GetRecordFor
 
 bool PageTable::BeginUpdate() {
   if (lock_state_ != 0) Session::Fail(session(), err::kUpdateBegunTwice);
+  // An update never works on guessed pages.
+  EndGuess();
   DropPages();
   LockForUpdate(0);
   lock_state_ = 1;
@@ -147,6 +153,20 @@ void PageTable::AbandonUpdate() noexcept {
   // Not File::Unlock: a failing unlock there is fatal, and this runs on the
   // fatal path itself.
   if (IsOpen()) CurrentEnv()->Unlock(handle(), 0, kLockLength);
+}
+
+void PageTable::BeginGuess() {
+  if (lock_state_ != 0) Session::Fail(session(), err::kUpdateBegunTwice);
+  Cache();
+  guessing_ = true;
+}
+
+void PageTable::EndGuess() noexcept {
+  if (!guessing_) return;
+  guessing_ = false;
+  // No buffer may go on holding a page that was never read afresh.
+  FreeSlots();
+  if (cache_ != nullptr) cache_->DropOwner(file_number_);
 }
 
 void PageTable::DropPages() {

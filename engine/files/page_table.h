@@ -12,9 +12,11 @@
 // verified by reading it back, before it unlocks. Page operations that
 // needed retries, or failed, are logged in the session's error log.
 //
-// Pages once read stay deciphered in the session's cache (KeptPages) until
-// the file's pages are dropped: by the change test (Refresh), at every
-// BeginUpdate, on a read past the end pointer, at Open and Close.
+// Pages once read stay deciphered in the session's cache (KeptPages). Where
+// the file's pages are dropped (the change test in Refresh, every
+// BeginUpdate, a read past the end pointer) each page is read from the disk
+// again at its next use, but deciphered again only when its stored bytes
+// differ from the kept ones; at Open and Close kept pages are forgotten.
 //
 // Pointers into the cache are valid only until the next page is mapped:
 // copy what you need before touching another record.
@@ -94,6 +96,15 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   // the lock released. For the fatal path and for unwinding; never fails.
   void AbandonUpdate() noexcept;
 
+  // A guess on the pages as last kept: between BeginGuess and EndGuess
+  // (outside an update only) kept pages are served without reading the
+  // disk again, even where another station may have written since. What is
+  // read so is a guess that an update must check on pages read under its
+  // lock; EndGuess drops every page mapped meanwhile. Fatal -28 inside an
+  // update.
+  void BeginGuess();
+  void EndGuess() noexcept;
+
   // Forgets every cached page of the file and resets the disk buffers.
   // Outside an update changed pages cannot exist; inside one, pages with
   // changes not yet written are kept (the lock guarantees they are the
@@ -142,7 +153,13 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   void LoadPage(std::int32_t page, int index);
   void HoldPage(PageDescriptor& descriptor, std::int32_t page) const;
   void WriteBack(int slot, bool free_slot);
-  void WritePageVerified(std::int32_t page, std::uint8_t* buffer);
+  // Writes the page and reads it back until both agree; `stored` (kPageSize
+  // bytes) then holds the page's bytes as they lie in the file.
+  void WritePageVerified(std::int32_t page, std::uint8_t* buffer, std::uint8_t* stored);
+  // Reads the page's stored bytes (the file positioned at its start) into
+  // `stored` and its deciphered form into `buffer`: from the kept page when
+  // its stored bytes are unchanged, else deciphered. The count read.
+  std::uint32_t ReadPageAt(std::int32_t page, std::uint8_t* stored, std::uint8_t* buffer, bool* recalled);
   bool SlotIsStale(const Slot& slot) const;
   // Frees the eight slots and gives their buffers back to the cache.
   void FreeSlots() noexcept;
@@ -153,6 +170,7 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   std::int32_t file_number_;
   std::int16_t lock_state_ = 0;
   std::int16_t page_check_ = 0;
+  bool guessing_ = false;
   std::array<Slot, kSlots> slots_{};
   PageCache* cache_ = nullptr;
 };
@@ -171,6 +189,18 @@ class UpdateScope {
  private:
   PageTable& table_;
   bool open_ = true;
+};
+
+// A guess for a scope: BeginGuess at construction, EndGuess at the end.
+class GuessScope {
+ public:
+  explicit GuessScope(PageTable& table) : table_(table) { table_.BeginGuess(); }
+  ~GuessScope() { table_.EndGuess(); }
+  GuessScope(const GuessScope&) = delete;
+  GuessScope& operator=(const GuessScope&) = delete;
+
+ private:
+  PageTable& table_;
 };
 
 }  // namespace po

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/files/block_crc.h"
+#include "engine/files/column_scramble.h"
 #include "engine/files/db_page.h"
 #include "engine/base/engine_error.h"
 #include "engine/base/engine_profile.h"
@@ -34,22 +35,28 @@ void PageTable::LoadPage(std::int32_t page, int index) {
   std::uint8_t* buffer = cache.buffer(index);
   // The buffer is about to change: until it holds the page it names nothing.
   descriptor.Clear();
-  if (cache.kept().Recall(file_number_, page, buffer)) {
+  const bool recalled = guessing_ ? cache.kept().RecallAsKept(file_number_, page, buffer)
+                                  : cache.kept().Recall(file_number_, page, buffer);
+  if (recalled) {
     HoldPage(descriptor, page);
     return;
   }
   const std::uint64_t offset = PageOffset(page);
+  std::uint8_t stored[kPageSize];
   // A log line of this read names a DOS error of this read only.
   ForgetLastError();
   int attempt = 1;
   for (;; ++attempt) {
     if (attempt > 1) Wait();
     const bool seekable = offset <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-    const std::uint32_t got =
-        seekable && Seek(static_cast<std::int32_t>(offset)) ? ReadScrambled(buffer, kPageSize) : 0;
+    bool recalled = false;
+    const std::uint32_t got = seekable && Seek(static_cast<std::int32_t>(offset))
+                                  ? ReadPageAt(page, stored, buffer, &recalled)
+                                  : 0;
     if (got == kPageSize) {
+      if (recalled) break;
       if (page_check_ == 0 || CheckBlockCrc(buffer)) {
-        cache.kept().Keep(file_number_, page, buffer);
+        cache.kept().Keep(file_number_, page, buffer, stored);
         break;
       }
       if (attempt == kCheckAttempts) {
@@ -81,6 +88,20 @@ void PageTable::LoadPage(std::int32_t page, int index) {
   }
 }
 
+std::uint32_t PageTable::ReadPageAt(std::int32_t page, std::uint8_t* stored, std::uint8_t* buffer, bool* recalled) {
+  const auto position = static_cast<std::uint32_t>(PageOffset(page));
+  if (File::Read(stored, kPageSize) != kPageSize) return 0;
+  *recalled = Cache().kept().RecallUnchanged(file_number_, page, stored, buffer);
+  if (*recalled) return kPageSize;
+  // As ReadScrambled does: decipher in the file's place, then undo the
+  // transposition.
+  std::uint8_t work[kPageSize];
+  std::memcpy(work, stored, kPageSize);
+  cipher().DecipherAfterRead(work, kPageSize, position);
+  ColumnScramble::Unscramble(work, buffer, kPageSize);
+  return kPageSize;
+}
+
 void PageTable::HoldPage(PageDescriptor& descriptor, std::int32_t page) const {
   descriptor.owner = file_number_;
   descriptor.page = page;
@@ -110,18 +131,19 @@ void PageTable::WriteBack(int slot, bool free_slot) {
   if (descriptor.dirty == 0) return;
   descriptor.dirty = 0;
   if (page_check_ != 0) SealBlockCrc(buffer);
-  WritePageVerified(page, buffer);
+  std::uint8_t stored[kPageSize];
+  WritePageVerified(page, buffer, stored);
   // The buffer now holds the page as the disk does.
-  Cache().kept().Keep(file_number_, page, buffer);
+  Cache().kept().Keep(file_number_, page, buffer, stored);
 }
 
-void PageTable::WritePageVerified(std::int32_t page, std::uint8_t* buffer) {
+void PageTable::WritePageVerified(std::int32_t page, std::uint8_t* buffer, std::uint8_t* stored) {
   const std::uint64_t offset = PageOffset(page);
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
     Session::Fail(session(), err::kFileTooLarge);
   }
   const auto at = static_cast<std::int32_t>(offset);
-  std::uint8_t written[kPageSize];
+  std::uint8_t* written = stored;
   std::uint8_t echo[kPageSize];
   // A log line of this write-back names a DOS error of this write-back only.
   ForgetLastError();

@@ -164,8 +164,10 @@ EngineError AddFromObject(EngineObject* destination, EngineObject* source, std::
 
 EngineError MoveMessage(EngineObject* destination, EngineObject* source, std::uint32_t value, const char* name) {
   if (destination == nullptr || source == nullptr) return err::kFailure;
-  if (destination->kind() == kind::kMessages && source->kind() == kind::kMessages) {
-    // The message layer moves the message itself when told -1.
+  if (destination->kind() == kind::kMessages &&
+      (source->kind() == kind::kMessages || source->kind() == kind::kBoardMessages)) {
+    // The message layer moves the message itself when told -1 (a board's
+    // message only where the session may delete it).
     return AddFromObject(destination, source, 0xFFFFFFFFu, name);
   }
   EngineError added = AddFromObject(destination, source, value, name);

@@ -13,10 +13,19 @@ namespace {
 constexpr AttributeCode kUnread = MakeAttribute(kAttrWord, 12);
 constexpr AttributeCode kMessageTotal = MakeAttribute(kAttrLong, 32);
 constexpr AttributeCode kUnreadTotal = MakeAttribute(kAttrLong, 33);
-// Read pointers are 2-byte entries of the board's table, by user number.
-constexpr std::size_t kReadPointerSize = 2;
 
 }  // namespace
+
+BoardReadPointer ReadBoardPointer(TitledFile& file, DBP board, std::uint32_t user) {
+  BoardReadPointer pointer;
+  if (user == 0) return pointer;
+  pointer.entry = file.FindTableEntry(board + titled_field::kReadPointers, kReadPointerSize, user);
+  if (pointer.entry == 0) return pointer;
+  const auto stored = static_cast<std::int16_t>(file.ReadWord(pointer.entry));
+  pointer.out_of_range = stored < 0 || stored > file.ReadWord(board + titled_field::kHighestNumber);
+  pointer.counted = pointer.out_of_range ? 0 : static_cast<std::uint16_t>(stored);
+  return pointer;
+}
 
 BBoard::BBoard(Session* session, std::unique_ptr<TitledFile> file)
     : Folder(session, std::move(file), true, kind::kBulletinBoards, titled_chain::kFolders, titled_chain::kFolders) {
@@ -26,7 +35,7 @@ BBoard::BBoard(Session* session, std::unique_ptr<TitledFile> file)
 std::int16_t BBoard::AdjustUnread(std::int16_t) { return err::kFailure; }
 
 int BBoard::NumberHoldsMessage(DBP board, std::uint32_t number) {
-  return BoardNumberHoldsMessage(session_, file_, board, number);
+  return BoardNumberHoldsMessage(*titled_file(), board, number);
 }
 
 void* BBoard::GetAttribute(AttributeCode code, void* buffer, std::size_t size) {
@@ -63,11 +72,9 @@ std::int32_t BBoard::UnreadForUser(DBP board) {
   const std::uint32_t user = session_->user_number();
   if (user == 0) return total;
 
-  const DBP root = board + titled_field::kReadPointers;
-  const DBP entry = file.FindTableEntry(root, kReadPointerSize, user);
-  const std::int32_t stored = entry != 0 ? static_cast<std::int16_t>(file.ReadWord(entry)) : 0;
-  const bool out_of_range = stored < 0 || stored > highest;
-  const std::int32_t pointer = out_of_range ? 0 : stored;
+  const BoardReadPointer read = ReadBoardPointer(file, board, user);
+  const bool out_of_range = read.out_of_range;
+  const std::int32_t pointer = read.counted;
 
   std::int32_t unread;
   std::int32_t moved_to = pointer;

@@ -15,6 +15,20 @@ namespace po {
 // left out of the totals that ordinary users see.
 inline constexpr char kDirectoryUpdatesBoard[] = "##Directory Updates";
 
+// A user's read pointer on a board: the highest number the user has read.
+// Read pointers are 2-byte entries of the board's table at +24, by user
+// number; a missing entry counts as 0, and so does a stored value outside
+// 0 to the board's last number (negative as a signed word, or above the
+// last number), which `out_of_range` tells.
+struct BoardReadPointer {
+  DBP entry = 0;  // 0 when the user has none
+  std::uint16_t counted = 0;
+  bool out_of_range = false;
+};
+inline constexpr std::size_t kReadPointerSize = 2;
+// `user` 0 (the post-office log-in) has no read pointer.
+BoardReadPointer ReadBoardPointer(TitledFile& file, DBP board, std::uint32_t user);
+
 class BBoard : public Folder {
  public:
   // Positioned on the first visible board. With no file given the

@@ -2,10 +2,7 @@
 // What the titled lists ask of the message layer: releasing the messages
 // of a deleted folder, inbox or board, the numbered message index of a
 // board, and the address-list work of adding a list, folder or board to a
-// message being addressed. The message layer supplies these calls; those
-// whose part of it is not built yet write a line naming them on standard
-// error and fail with -1, so nothing mistakes the missing layer for an
-// empty result.
+// message being addressed. The message layer supplies these calls.
 
 #include <cstdint>
 #include <string_view>
@@ -24,8 +21,9 @@ class TitledFile;
 
 // 0 when the messages of the container record `container` of `file` can be
 // released (ReleaseContainerMessages below), or the engine error that
-// refuses it (a chain of links that cannot be walked to its end, the
-// numbered index of a board, which this build cannot release). A deletion
+// refuses it (a chain of links that cannot be walked to its end; a board's
+// numbered index naming a block outside the file ends the operation with
+// the fatal -27 instead, before anything is written). A deletion
 // asks this before it writes anything, so a container whose messages
 // cannot be released stays as it was.
 EngineError CheckContainerRelease(Session* session, TitledFile& file, DBP container, bool board);
@@ -44,8 +42,10 @@ EngineError ReleaseContainerMessages(Session* session, TitledFile& file, DBP con
 EngineError ReleaseMailboxMessages(Session* session, PageTable& mailbox, DBP container, ProgressNotifier& progress);
 
 // 1 when message number `number` of the board record `board` (in dirvault)
-// has a stored message, 0 when the number is a gap, or an engine error.
-int BoardNumberHoldsMessage(Session* session, RecordFile* file, DBP board, std::uint32_t number);
+// has a stored message, 0 when the number is a gap (its entry deleted, or
+// its block of the numbered index never made). An index that names a block
+// outside the file ends the operation with the fatal -27.
+int BoardNumberHoldsMessage(TitledFile& file, DBP board, std::uint32_t number);
 
 // Makes the container's current record a recipient of the message of
 // `address_list`: an address field of `field_kind` (256 folder or inbox,

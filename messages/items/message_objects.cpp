@@ -7,12 +7,14 @@
 
 #include "engine/base/not_available.h"
 #include "engine/flat/flat_api.h"
+#include "engine/lists/bboard.h"
 #include "engine/lists/folder.h"
 #include "messages/items/for_seg.h"
 #include "messages/items/item.h"
 #include "messages/items/seg.h"
 #include "messages/delivery/send_message.h"
 #include "messages/lists/adr.h"
+#include "messages/lists/bboard_msg.h"
 #include "messages/lists/forward.h"
 #include "messages/lists/msg.h"
 #include "messages/lists/reply.h"
@@ -28,16 +30,19 @@ Msg* SourceMessage(EngineObject* parent) {
   return dynamic_cast<Msg*>(parent);
 }
 
-// The messages of the inbox or a folder; under a message a new message
-// made from it, under none a new message of the session. Under a board
-// they are numbered (another cursor), which is not part of this build.
+// The messages of the inbox or a folder, the numbered messages of a board;
+// under a message a new message made from it, under none a new message of
+// the session.
 EngineObject* OpenMessages(Session* session, EngineObject* parent) {
   if (parent != nullptr && (parent->kind() == kind::kFolders || parent->kind() == kind::kInbox)) {
     if (auto* container = dynamic_cast<Folder*>(parent)) return new (std::nothrow) Msg(container);
   }
   if (parent == nullptr) return session != nullptr ? new (std::nothrow) Msg(session) : nullptr;
   if (Msg* source = SourceMessage(parent)) return new (std::nothrow) Msg(*source);
-  if (parent->kind() == kind::kBulletinBoards) NotYetAvailable("the messages of a bulletin board");
+  if (parent->kind() == kind::kBulletinBoards) {
+    auto* board = dynamic_cast<BBoard*>(parent);
+    return board != nullptr ? new (std::nothrow) BBoardMsg(board) : nullptr;
+  }
   return nullptr;
 }
 
@@ -85,7 +90,10 @@ std::shared_ptr<HeadBuf> ComposedRecord(EngineObject* message) {
 
 std::int16_t SendMessageObject(EngineObject* message) {
   std::shared_ptr<HeadBuf> record = ComposedRecord(message);
-  return record ? SendRecord(message->session(), *record, nullptr, message->kind() != kind::kReceipts) : err::kFailure;
+  if (!record) return err::kFailure;
+  auto* msg = dynamic_cast<Msg*>(message);
+  const bool log_copy = msg != nullptr ? msg->WantsLogCopy() : message->kind() != kind::kReceipts;
+  return SendRecord(message->session(), *record, nullptr, log_copy);
 }
 
 std::int16_t SaveDraftObject(EngineObject* message) {

@@ -29,6 +29,16 @@ bool HasField(HeadBuf& record, std::uint32_t code, std::string_view text) {
   return false;
 }
 
+// Takes back the last field of `code` holding `text`, just appended.
+void DropLastField(HeadBuf& record, std::uint32_t code, std::string_view text) {
+  std::uint32_t position = 32;
+  std::uint32_t last = 0;
+  for (std::uint32_t field = record.FindField(code, &position); field != 0; field = record.FindField(code, &position)) {
+    if (record.FieldText(field) == text) last = field;
+  }
+  if (last != 0) record.DeleteField(last);
+}
+
 }  // namespace
 
 EngineError AddContainerRecipient(EngineObject* address_list, EngineObject* container, std::uint32_t field_kind,
@@ -39,8 +49,13 @@ EngineError AddContainerRecipient(EngineObject* address_list, EngineObject* cont
   std::uint32_t value = container->Current();
   // Another use of a recipient already there would outlive its address.
   if (recipients->Find(kRecordIdAttribute, &value, find_mode::kExact) != 0) return err::kDuplicateName;
-  if (!list->GetRecord()->AppendField(field_kind, std::string(title).c_str())) return err::kFull;
-  return recipients->Add(container, field_kind, nullptr);
+  HeadBuf& record = *list->GetRecord();
+  if (!record.AppendField(field_kind, std::string(title).c_str())) return err::kFull;
+  // A field without its recipient would name a container the message
+  // never reaches.
+  const EngineError added = recipients->Add(container, field_kind, nullptr);
+  if (added != err::kOk) DropLastField(record, field_kind, title);
+  return added;
 }
 
 int AddressListNamesEntry(EngineObject* address_list, EngineObject* directory) {

@@ -1,6 +1,7 @@
 #include "messages/lists/adr.h"
 
 #include <cstring>
+#include <map>
 
 #include "engine/base/attribute_buffer.h"
 #include "engine/base/attribute_code.h"
@@ -64,6 +65,82 @@ std::string TextAttribute(EngineObject& object, AttributeCode code) {
   buffer[sizeof buffer - 1] = '\0';
   return buffer;
 }
+
+// The fields and recipients of a message before a source adds to its
+// address list. A mailing list that runs out of room half way has already
+// appended its own address and handed some participants to the recipient
+// list; Restore takes all of that back, so a refused add leaves nothing
+// that the caller, told -2, would not expect.
+class AddMark {
+ public:
+  AddMark(HeadBuf& record, ParList* recipients) : record_(record), recipients_(recipients) {
+    const std::uint32_t end = record.LoadedLength();
+    if (end > kFirstField) fields_.assign(reinterpret_cast<const char*>(record.bytes()) + kFirstField, end - kFirstField);
+    for (meQueue::Node* node = recipients != nullptr ? recipients->head() : nullptr; node != nullptr;
+         node = node->next.get()) {
+      const ParList::Node& recipient = ParList::Of(*node);
+      kept_[node->id] = Kept{recipient.uses, recipient.kind, recipient.user_number};
+    }
+  }
+
+  void Restore() {
+    RestoreFields();
+    RestoreRecipients();
+  }
+
+ private:
+  std::string FieldAt(const std::string& bytes, std::size_t at) const {
+    const std::size_t size = at + 1 < bytes.size() ? 2u + static_cast<std::uint8_t>(bytes[at + 1]) : bytes.size() - at;
+    return bytes.substr(at, size);
+  }
+
+  // The add only ever put fields in: every field of the record that does
+  // not match the next field kept goes again.
+  void RestoreFields() {
+    std::size_t kept = 0;
+    for (std::uint32_t at = kFirstField; at < record_.LoadedLength();) {
+      if (!record_.IsField(at)) return;
+      const std::string now(reinterpret_cast<const char*>(record_.bytes()) + at, 2u + record_.FieldLength(at));
+      if (kept < fields_.size() && FieldAt(fields_, kept) == now) {
+        kept += now.size();
+        at = record_.NextField(at);
+      } else if (!record_.DeleteField(at)) {
+        return;
+      }
+    }
+  }
+
+  void RestoreRecipients() {
+    if (recipients_ == nullptr) return;
+    std::vector<std::uint32_t> added;
+    for (meQueue::Node* node = recipients_->head(); node != nullptr; node = node->next.get()) {
+      const auto before = kept_.find(node->id);
+      if (before == kept_.end()) {
+        added.push_back(node->id);
+        continue;
+      }
+      // A recipient named again gained a use, and perhaps a kind that
+      // delivers: both go back.
+      ParList::Node& recipient = ParList::Of(*node);
+      recipient.uses = before->second.uses;
+      recipient.kind = before->second.kind;
+      recipient.user_number = before->second.user_number;
+    }
+    for (std::uint32_t id : added) {
+      if (recipients_->SetCurrent(id) == id) recipients_->RemoveNode();
+    }
+  }
+
+  HeadBuf& record_;
+  ParList* recipients_;
+  std::string fields_;
+  struct Kept {
+    std::uint16_t uses;
+    std::uint32_t kind;
+    std::uint32_t user_number;
+  };
+  std::map<std::uint32_t, Kept> kept_;
+};
 
 }  // namespace
 
@@ -165,7 +242,9 @@ std::int16_t Adr::Add(EngineObject* source, std::uint32_t kind, const String* na
     if (other == nullptr) return err::kFailure;
     result = AddResolved(*other, kind, name);
   } else {
+    AddMark before(*record_, Recipients());
     result = source->Add(this, kind, name);
+    if (result == err::kFull) before.Restore();
   }
   if (result == err::kOk) PositionAfterAdd(old_last);
   return result;

@@ -1,25 +1,35 @@
-// Releasing the messages of a deleted folder or inbox: each link of its
-// chain gives up its stored message's reference.
+// Releasing the messages of a deleted folder, inbox or board: each link of
+// its chain, or each live entry of a board's numbered index, gives up its
+// stored message's reference.
 
 #include <vector>
 
-#include "engine/base/not_available.h"
 #include "engine/base/progress_notifier.h"
 #include "engine/lists/folder.h"
 #include "engine/lists/titled_file.h"
 #include "engine/lists/titled_messages.h"
+#include "messages/lists/board_index.h"
 #include "messages/lists/message_link.h"
 #include "messages/record/head_buf.h"
 
 namespace po {
 namespace {
 
-constexpr const char* kBoardRelease = "releasing the messages of a bulletin board";
+std::vector<BoardEntry> BoardMessagesOf(TitledFile& file, DBP board) {
+  std::vector<BoardEntry> entries;
+  ForEachBoardMessage(file, board, [&](std::uint32_t, const BoardEntry& entry) { entries.push_back(entry); });
+  return entries;
+}
 
 }  // namespace
 
 EngineError CheckContainerRelease(Session*, TitledFile& file, DBP container, bool board) {
-  if (board) return NotYetAvailable(kBoardRelease);
+  // A board's index that names a block outside the file ends the
+  // operation here, before anything is written.
+  if (board) {
+    BoardMessagesOf(file, container);
+    return err::kOk;
+  }
   // A chain that cannot be walked to its end would leave messages held
   // by nothing: the container stays.
   return ForEachLink(file, container, [](DBP, const MessageLink&) { return true; }) ? err::kOk : err::kFailure;
@@ -27,7 +37,13 @@ EngineError CheckContainerRelease(Session*, TitledFile& file, DBP container, boo
 
 EngineError ReleaseContainerMessages(Session* session, TitledFile& file, DBP container, bool board,
                                      ProgressNotifier& progress) {
-  if (board) return NotYetAvailable(kBoardRelease);
+  if (board) {
+    for (const BoardEntry& entry : BoardMessagesOf(file, container)) {
+      HeadBuf(session, entry.slot, entry.sequence).AdjustRefCount(-1);
+      progress.Step(1);
+    }
+    return err::kOk;
+  }
   std::vector<MessageLink> links;
   const bool sound = ForEachLink(file, container, [&](DBP, const MessageLink& link) {
     links.push_back(link);

@@ -177,7 +177,8 @@ void Msg::LoadCurrent() {
       record_ = std::make_shared<HeadBuf>(session_, slot, sequence);
     }
   }
-  record_->set_back_reference(BackReference{current_, container_, kFolderContainer});
+  const std::uint32_t container_kind = kind_ == kind::kBoardMessages ? kBoardContainer : kFolderContainer;
+  record_->set_back_reference(BackReference{current_, container_, container_kind});
 }
 
 void Msg::GetLinkNumbers(std::uint32_t* slot, std::uint32_t* sequence) {

@@ -9,8 +9,9 @@
 // file under its lock on bytes 0-511; a stored record's reference count
 // changes under the lock of the record's own first 512 bytes.
 //
-// The messages of a bulletin board are numbered, not chained; their cursor
-// is another class, so a Msg is never opened under a board.
+// The messages of a bulletin board are numbered, not chained: their cursor
+// (BBoardMsg, messages/lists/bboard_msg.h) derives this one and replaces
+// what reads or changes a link.
 
 #include <cstdint>
 #include <memory>
@@ -87,6 +88,11 @@ class Msg : public EngineObject {
   explicit Msg(Msg& source);
   ~Msg() override;
 
+  // Whether sending copies the message into "Message Log" (the log-copy
+  // flag, attribute 0x20400001; set for a new message). A receipt never
+  // is copied, whatever the flag says.
+  bool WantsLogCopy() const { return log_copy_ != 0 && kind() != kind::kReceipts; }
+
   std::uint32_t PrevId() override;
   std::uint32_t NextId() override;
   std::uint32_t SetCurrent(std::uint32_t id) override;
@@ -139,17 +145,25 @@ class Msg : public EngineObject {
   // Sends the return receipt that the current link owes its author.
   virtual void SendReceipt();
 
- private:
   // The current link, read afresh; nullopt without one. A current id
   // where no link can lie is damage.
-  std::optional<MessageLink> CurrentLink();
-  // A record of the container, read afresh.
-  std::uint16_t ContainerWord(std::uint32_t offset);
-  std::int16_t MarkRead(std::int16_t value);
+  virtual std::optional<MessageLink> CurrentLink();
   // Takes the current link out of its chain and lowers the counters, in
   // one update; with `send_receipt` an owed receipt of an unread link is
   // sent first. False when the link was already out of its chain.
-  bool Unlink(bool send_receipt);
+  virtual bool Unlink(bool send_receipt);
+  // 0 when this session may take the current message out of the container
+  // (a move out of it), else the engine error that refuses it.
+  virtual EngineError MayTakeOut() { return err::kOk; }
+
+  std::unique_ptr<TitledFile> titled_;
+  DBP container_ = 0;
+  std::shared_ptr<HeadBuf> record_;
+
+ private:
+  // A record of the container, read afresh.
+  std::uint16_t ContainerWord(std::uint32_t offset);
+  std::int16_t MarkRead(std::int16_t value);
   // The link or first-link field whose next link is `id`.
   DBP Predecessor(DBP id, const MessageLink& link);
   void LowerCounters(bool unread);
@@ -167,9 +181,6 @@ class Msg : public EngineObject {
   std::int16_t TakeRecipientsOf(Msg& source);
   void InitNewMessage();
 
-  std::unique_ptr<TitledFile> titled_;
-  DBP container_ = 0;
-  std::shared_ptr<HeadBuf> record_;
   ObjectKind parent_kind_ = 0;
   std::int16_t log_copy_ = 0;
   std::int16_t date_set_ = 0;

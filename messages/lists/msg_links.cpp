@@ -13,6 +13,8 @@
 #include "engine/lists/titled_file.h"
 #include "engine/lists/titled_record.h"
 #include "engine/session/session.h"
+#include "messages/lists/bboard_msg.h"
+#include "messages/lists/board_index.h"
 #include "messages/lists/msg.h"
 #include "messages/record/field_code.h"
 #include "messages/record/head_buf.h"
@@ -164,7 +166,11 @@ std::int16_t Msg::CopyToContainer(Msg& source, bool move) {
   HeadBuf stored(session_, slot, sequence);
   if (stored.Load() == 0) return err::kMessageUnreadable;
 
-  const std::uint16_t source_flags = source.CurrentLink()->flags;
+  if (move) {
+    if (const EngineError refused = source.MayTakeOut(); refused != err::kOk) return refused;
+  }
+  const std::optional<MessageLink> source_link = source.CurrentLink();
+  const std::uint16_t source_flags = source_link ? source_link->flags : 0;
   std::uint16_t flags = source_flags & kCopiedFlags;
   const bool receipts = !move && session_->receipt_mode();
   if (receipts) flags = static_cast<std::uint16_t>((flags | link_flag::kRead) & ~link_flag::kReceiptWanted);
@@ -224,8 +230,7 @@ std::int16_t Msg::Add(EngineObject* source, std::uint32_t code, const String*) {
   if (source == nullptr) {
     // With no source the new message would be sent.
     if (current_ != 0 || code != 0 || !record_ || record_->IsStored()) return err::kFailure;
-    // A receipt is never copied into "Message Log".
-    return SendRecord(session_, *record_, nullptr, kind_ != kind::kReceipts);
+    return SendRecord(session_, *record_, nullptr, WantsLogCopy());
   }
   auto* message = dynamic_cast<Msg*>(source);
   if (message == nullptr || (source->kind() & (kind::kMessages | kind::kBoardMessages)) == 0) return err::kOk;
@@ -256,6 +261,25 @@ std::int16_t Msg::TakeRecipientsOf(Msg& source) {
     if (into.Add(&from, kind, nullptr) == err::kFull) return err::kFull;
   }
   return err::kOk;
+}
+
+bool BBoardMsg::Unlink(bool) {
+  TitledUpdate update(*titled_);
+  const DBP entry = current_ <= kHighestBoardNumber
+                        ? titled_->FindTableEntry(container_ + titled_field::kMessages, BoardEntry::kSize, current_)
+                        : 0;
+  // An entry that another station cleared already was counted out then.
+  if (entry == 0 || titled_->ReadLong(entry) == 0) {
+    update.Commit();
+    return false;
+  }
+  titled_->WriteLong(entry, 0);
+  titled_->WriteLong(entry + 4, 0);
+  // The last number stays: numbers are never reused.
+  LowerWord(*titled_, container_ + titled_field::kMessageCount);
+  if (const DBP main = TotalsRecord(*titled_, container_)) LowerLong(*titled_, main + main_record::kMessageTotal);
+  update.Commit();
+  return true;
 }
 
 }  // namespace po

@@ -63,13 +63,21 @@ bool ParList::Resolve(std::uint32_t entry, std::uint32_t* kind, std::uint32_t* u
   return true;
 }
 
+bool ParList::ResolveRecipient(std::uint32_t value, std::uint32_t* kind, std::uint32_t* user_number) const {
+  const bool own = *kind == recipient_kind::kOwnFolder || *kind == recipient_kind::kBoard;
+  if (!own) return Resolve(value, kind, user_number);
+  if (*kind == recipient_kind::kBoard && session_->entry_dbp() == 0 && session_->post_office_table() != nullptr) {
+    *user_number = 0;
+    return true;
+  }
+  return Resolve(session_->entry_dbp(), kind, user_number);
+}
+
 bool ParList::InitNode(meQueue::Node& node, EngineObject* source, std::uint32_t kind) {
   if (source == nullptr) return false;
   Node& recipient = Of(node);
-  const bool own = kind == recipient_kind::kOwnFolder || kind == recipient_kind::kBoard;
-  const std::uint32_t entry = own ? session_->entry_dbp() : source->Current();
   recipient.kind = kind;
-  if (!Resolve(entry, &recipient.kind, &recipient.user_number)) return false;
+  if (!ResolveRecipient(source->Current(), &recipient.kind, &recipient.user_number)) return false;
   return meQueue::InitNode(node, source, kind);
 }
 
@@ -96,8 +104,7 @@ std::int16_t ParList::Add(EngineObject* source, std::uint32_t kind, const String
       // The user is to get the message after all.
       std::uint32_t resolved = kind;
       std::uint32_t user = 0;
-      const bool own = kind == recipient_kind::kOwnFolder || kind == recipient_kind::kBoard;
-      if (Resolve(own ? session_->entry_dbp() : value, &resolved, &user)) {
+      if (ResolveRecipient(value, &resolved, &user)) {
         same.kind = resolved;
         same.user_number = user;
       }

@@ -74,6 +74,11 @@ class ParList : public UseCount {
   // The kind and user number a recipient of `kind` at `entry` resolves to;
   // false when the entry cannot be read.
   bool Resolve(std::uint32_t entry, std::uint32_t* kind, std::uint32_t* user_number) const;
+  // Resolve for a recipient of `kind` whose source stands on `value`: own
+  // folders and boards through the logged-in entry. A board in a log-in
+  // without an entry of its own (the post office's) takes user number 0:
+  // its delivery goes to dirvault and needs no mailbox.
+  bool ResolveRecipient(std::uint32_t value, std::uint32_t* kind, std::uint32_t* user_number) const;
   void MoveToLastPostOffice(EngineObject* directory) const;
 };
 

@@ -21,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "messages/record/head_strm.h"
 #include "messages/record/temp_stream_files.h"
@@ -167,6 +169,12 @@ class HeadBuf : public HeadStrm {
   void set_reader(std::optional<RecordReader> reader) { reader_ = std::move(reader); }
 
  private:
+  // Sets the flag word of the first attached message to 1 when one of the
+  // first `stream_entries` entries had no position before the layout (its
+  // data composed in this message). `former` holds (entry, position) in
+  // record order.
+  void MarkOwnContent(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& former,
+                      std::uint16_t stream_entries);
   bool LoadLeading();
   bool LoadTrailing();
   // True when the fields from 32 end exactly at `end`; with `check_entries`

@@ -17,6 +17,7 @@
 namespace po {
 namespace {
 
+constexpr std::uint32_t kEntryFlagAt = 10;
 constexpr std::uint32_t kEntryLengthAt = 12;
 constexpr std::uint32_t kEntryDataAt = 16;
 
@@ -27,6 +28,23 @@ StoredRecord Refused(EngineError error) {
 }
 
 }  // namespace
+
+void HeadBuf::MarkOwnContent(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& former,
+                             std::uint16_t stream_entries) {
+  // A content stream whose data still lies in its scratch file (position
+  // 0) was composed in this message: the carrier has content of its own,
+  // which its first attached message is marked with.
+  bool own_content = false;
+  for (std::size_t i = 0; i < former.size() && i < stream_entries; ++i) {
+    if (former[i].second == 0) own_content = true;
+  }
+  if (!own_content) return;
+  for (const auto& entry : former) {
+    if (FieldType(entry.first) != field_type::kAttachedEntry) continue;
+    StoreLe16(buffer_.get() + entry.first + kEntryFlagAt, 1);
+    return;
+  }
+}
 
 StoredRecord HeadBuf::Store(std::int16_t reference_count, EntryDataSource* bodies) {
   if (IsStored() || !InMessageFile() || session_->post_office_table() == nullptr || reference_count <= 0 ||
@@ -69,6 +87,7 @@ StoredRecord HeadBuf::Store(std::int16_t reference_count, EntryDataSource* bodie
     body_end += LoadLe32(buffer_.get() + at + kEntryLengthAt);
   }
   if (!former.empty() && bodies == nullptr) return refuse(err::kFailure);
+  MarkOwnContent(former, composed_header.entry_count);
   const std::uint64_t total = body_end + (loaded_length_ - author);
   if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return refuse(err::kFailure);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "engine/files/page_table.h"
 #include "engine/storage/page_table_store.h"
 #include "engine/files/user_pt.h"
+#include "messages/record/head_strm.h"
 #include "tests/support/list_builder.h"
+#include "tests/support/message_poster.h"
 #include "tests/support/page_image.h"
 #include "tests/support/upkeep_fixture.h"
 
@@ -70,6 +73,65 @@ TEST_F(DeleteTest, ADeletedUserLosesItsMailboxAndItsNumberAtTheEndOfTheLogIn) {
   admin().AddLocalUser("Dodd, Di", "pw");
   EXPECT_EQ(admin().UserNumber("Dodd, Di"), 1);
   EXPECT_TRUE(Exists("usr00001"));
+  EXPECT_EQ(Audit().problems, Names{});
+}
+
+TEST_F(DeleteTest, ADeletedUsersMessagesAreReleasedAndANewUserOfTheNumberStartsEmpty) {
+  Open();
+  admin().AddLocalUser("Smith, John", "pw").AddLocalUser("Jones, Ann", "pw");
+  const std::int32_t smith = admin().UserNumber("Smith, John");
+  Close();
+  ASSERT_EQ(Lists().AddFolders("Smith, John", "pw", {"Kept"}), err::kOk);
+  // One message only Smith holds (inbox), one Smith shares with Jones
+  // (Smith's folder and Jones's inbox), one only Smith's folder holds.
+  const auto plan = [](const char* subject, std::vector<MessageRecipient> recipients) {
+    MessageToPost message;
+    message.subject = subject;
+    message.recipients = std::move(recipients);
+    return message;
+  };
+  const MessageToPost only_smith = plan("To Smith", {{"Smith, John", 8}});
+  const MessageToPost shared = plan("Shared", {{"Kept", 256}, {"Jones, Ann", 8}});
+  const MessageToPost kept = plan("Kept", {{"Kept", 256}});
+  const PostedMessage to_smith = PostMessage(dir_.path(), "Jones, Ann", "pw", only_smith);
+  const PostedMessage both = PostMessage(dir_.path(), "Smith, John", "pw", shared);
+  const PostedMessage own = PostMessage(dir_.path(), "Smith, John", "pw", kept);
+  for (const PostedMessage* posted : {&to_smith, &both, &own}) ASSERT_EQ(posted->error, err::kOk);
+
+  Reopen();
+  const auto references = [&](const PostedMessage& posted) {
+    HeadStrm probe(session(), posted.slot, posted.sequence);
+    return probe.Load() != 0 ? probe.header().reference_count : -1;
+  };
+  ASSERT_EQ(references(both), 2);
+  EXPECT_EQ(Delete("Smith, John"), err::kOk);
+  EXPECT_FALSE(std::filesystem::exists(MailboxFile(smith)));
+  EXPECT_EQ(references(to_smith), -1) << "freed at reference count 0";
+  EXPECT_EQ(references(own), -1);
+  EXPECT_EQ(references(both), 1) << "Jones still holds it";
+
+  // After the log-in the number is free again, and its new user gets a
+  // mailbox of its own, with nothing of Smith's in it.
+  Reopen();
+  admin().AddLocalUser("Dodd, Di", "pw");
+  ASSERT_EQ(admin().UserNumber("Dodd, Di"), smith);
+  Close();
+  Session* dodd = CreateSession(dir_.path().c_str());
+  ASSERT_EQ(LoginSession(dodd, "Dodd, Di", "pw"), err::kOk);
+  EXPECT_TRUE(FolderMessages(dodd).empty());
+  EngineObject* folders = OpenObject(dodd, nullptr, object_type::kFolders);
+  EXPECT_EQ(CountEntries(folders), 0u);
+  CloseObject(folders);
+  LogoutSession(dodd);
+  DeleteSession(dodd);
+  Session* jones = CreateSession(dir_.path().c_str());
+  ASSERT_EQ(LoginSession(jones, "Jones, Ann", "pw"), err::kOk);
+  const std::vector<HeldMessage> inbox = FolderMessages(jones);
+  ASSERT_EQ(inbox.size(), 1u);
+  EXPECT_EQ(inbox[0].subject, "Shared");
+  EXPECT_EQ(inbox[0].references, 1);
+  LogoutSession(jones);
+  DeleteSession(jones);
   EXPECT_EQ(Audit().problems, Names{});
 }
 

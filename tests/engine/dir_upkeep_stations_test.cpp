@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "engine/base/engine_error.h"
+#include "engine/directory/dir_upkeep_chain.h"
+#include "engine/directory/directory_name.h"
+#include "engine/files/user_pt.h"
 #include "engine/flat/flat_api.h"
 #include "platform/env.h"
 #include "tests/support/async_child.h"
+#include "tests/support/fork_child.h"
 #include "tests/support/forwarding_env.h"
 #include "tests/support/list_builder.h"
 #include "tests/support/upkeep_fixture.h"
@@ -124,6 +128,53 @@ TEST_F(StationsTest, TwoAdministratorsAddingDeletingAndLoggingOutBothFinish) {
   CloseObject(lists);
   LogoutSession(session);
   DeleteSession(session);
+}
+
+// Another station adds and deletes entries just where this one's next names
+// go, after this station last read the chain. The place this station
+// guesses from the pages it keeps is then out of date; the update finds
+// that on the pages it reads under its lock and walks the chain instead,
+// so every addition still lands in name order.
+TEST_F(StationsTest, AnAdditionWhereAnotherStationChangedTheChainStillLandsInNameOrder) {
+  Open();
+  admin().AddLocalUser("Baker, Ann", "").AddLocalUser("Dole, Dan", "").AddLocalUser("Fox, Fay", "");
+  auto other_station = [this] {
+    PostOfficeAdmin other(*builder_);
+    other.AddLocalUser("Cole, Cy", "");
+    if (FindEntry(other.directory(), kDirName, "Fox, Fay", find_mode::kExact) == 0) return 1;
+    if (DeleteEntry(other.directory()) != err::kOk) return 2;
+    other.Finish();
+    return 0;
+  };
+
+  // This station's kept pages still show Baker, Dole, Fox: its guess for
+  // "Crane" is after Baker, which no longer holds under the lock.
+  PageTable& dirvault = *session()->post_office_table();
+  upkeep::DirectoryChain chain(dirvault);
+  const StoredName crane(NormalizeNameInput("Crane, Cal"));
+  const std::optional<DBP> before = [&] {
+    GuessScope guess(dirvault);
+    return chain.GuessInsertionPosition(crane, 0);
+  }();
+  ASSERT_TRUE(before.has_value());
+  const ChildResult changed = RunInChild(other_station);
+  ASSERT_TRUE(changed.exited);
+  ASSERT_EQ(changed.status, 0);
+  {
+    GuessScope guess(dirvault);
+    EXPECT_EQ(chain.GuessInsertionPosition(crane, 0), before) << "the guess reads the pages as kept";
+  }
+  {
+    UpdateScope update(dirvault);
+    EXPECT_FALSE(chain.IsInsertionPosition(*before, crane));
+    EXPECT_NE(chain.InsertionPosition(crane, 0), *before);
+  }
+
+  admin().AddLocalUser("Crane, Cal", "").AddLocalUser("Fry, Flo", "").AddLocalUser("Able, Al", "");
+  const DirectoryAudit audit = Audit();
+  EXPECT_EQ(audit.problems, std::vector<std::string>{});
+  EXPECT_EQ(audit.Names(), (std::vector<std::string>{"Able, Al", "Baker, Ann", "Cole, Cy", "Crane, Cal",
+                                                     "Dole, Dan", "Fry, Flo"}));
 }
 
 }  // namespace

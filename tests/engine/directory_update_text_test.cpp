@@ -17,6 +17,10 @@
 #include "engine/flat/flat_api.h"
 #include "engine/files/page_table.h"
 #include "engine/files/user_pt.h"
+#include "platform/fault_env.h"
+#include "tests/support/disk_by_path_env.h"
+#include "tests/support/list_builder.h"
+#include "tests/support/message_poster.h"
 #include "tests/support/upkeep_fixture.h"
 
 namespace po::test {
@@ -116,10 +120,88 @@ TEST_F(UpdateTextTest, EachChangedEntryGivesOneBlockInTheOrderOfTheChanges) {
   ASSERT_EQ(written.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(written[i], expected[i]) << "line " << i + 1;
 
-  // The end of the log-in writes the same text to TWMUPDAT; posting it
-  // needs the message layer, so the file stays.
+  // The end of the log-in writes the same text to TWMUPDAT; with no board
+  // "##Directory Updates" to post it to, the file stays.
   Close();
   EXPECT_EQ(SplitLines(FileBytes("TWMUPDAT")), expected);
+}
+
+TEST_F(UpdateTextTest, TheEndOfTheLogInMailsTheTextToDirectoryUpdates) {
+  OpenRecording();
+  admin().AddLocalUser("Smith, John", "pw", "Sales");
+  Close();
+  ASSERT_EQ(ListBuilder(dir_.path(), "HEAD OFFICE", "Secret").AddBoard("##Directory Updates"), err::kOk);
+  Reopen();
+  admin().AddRemoteUser("Doe, Jim", "jim@x.com");
+  ASSERT_EQ(SetText("Smith, John", kDirName, "Smith, Jon"), err::kOk);
+  {
+    FaultEnv clock(PosixEnv());
+    ScopedEnv use(&clock);
+    clock.PinClock(LocalTime{.year = 2005, .month = 3, .day = 14, .hour = 0, .minute = 5});  // as the error log writes it
+    Close();
+  }
+  EXPECT_FALSE(Exists("TWMUPDAT")) << "deleted once posted";
+
+  Session* reader = CreateSession(dir_.path().c_str());
+  ASSERT_EQ(LoginSession(reader, "HEAD OFFICE", "Secret"), err::kOk);
+  const std::vector<HeldMessage> posted = BoardMessages(reader, "##Directory Updates");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].link, 1u);
+  EXPECT_EQ(posted[0].subject, "Automatic directory update");
+  EXPECT_EQ(posted[0].author, "Administrator");
+  EXPECT_EQ(posted[0].references, 1);
+  const MessageContent content = ReadMessageContent(reader, posted[0].slot, posted[0].sequence);
+  ASSERT_EQ(content.error, err::kOk);
+  ASSERT_EQ(content.items.size(), 1u);
+  const ReadItem& item = content.items[0];
+  EXPECT_EQ(item.title, "TWMUPDAT 3/14/5 12:05AM");
+  EXPECT_EQ(item.type, 3) << "a file item";
+  ASSERT_EQ(item.streams.size(), 1u);
+  EXPECT_EQ(item.streams[0].bytes,
+            "Name: Doe, Jim\r\nLocn: R\r\nAddr: \"HEAD OFFICE\" jim@x.com\r\nCmts: \r\n"
+            "Name: Smith, John\r\nChng: Smith, Jon\r\nLocn: L\r\nAddr: HEAD OFFICE\r\nCmts: Sales\r\n");
+  LogoutSession(reader);
+  DeleteSession(reader);
+
+  // The next log-in's changes are the next message; a log-in without
+  // changes posts nothing.
+  Reopen();
+  ASSERT_EQ(Delete("Doe, Jim"), err::kOk);
+  Reopen();
+  Close();
+  reader = CreateSession(dir_.path().c_str());
+  ASSERT_EQ(LoginSession(reader, "HEAD OFFICE", "Secret"), err::kOk);
+  const std::vector<HeldMessage> both = BoardMessages(reader, "##Directory Updates");
+  ASSERT_EQ(both.size(), 2u);
+  const MessageContent second = ReadMessageContent(reader, both[1].slot, both[1].sequence);
+  ASSERT_EQ(second.items.size(), 1u);
+  ASSERT_EQ(second.items[0].streams.size(), 1u);
+  EXPECT_EQ(second.items[0].streams[0].bytes,
+            "Name: Doe, Jim\r\nLocn: DR\r\nAddr: \"HEAD OFFICE\" jim@x.com\r\nCmts: \r\n");
+  LogoutSession(reader);
+  DeleteSession(reader);
+  EXPECT_FALSE(Exists("TWMUPDAT"));
+}
+
+TEST_F(UpdateTextTest, AnUpdateThatCannotBePostedLeavesTheFile) {
+  OpenRecording();
+  Close();
+  ASSERT_EQ(ListBuilder(dir_.path(), "HEAD OFFICE", "Secret").AddBoard("##Directory Updates"), err::kOk);
+  Reopen();
+  admin().AddLocalUser("Smith, John", "pw");
+  {
+    DiskByPathEnv full(CurrentEnv(), 1u << 30);
+    full.SetFreeUnder(dir_.path(), 100);
+    ScopedEnv on_full_disk(&full);
+    Close();
+  }
+  EXPECT_EQ(SplitLines(FileBytes("TWMUPDAT")),
+            (Lines{"Name: Smith, John", "Locn: L", "Addr: HEAD OFFICE", "Cmts: "}));
+  Session* reader = CreateSession(dir_.path().c_str());
+  ASSERT_EQ(LoginSession(reader, "HEAD OFFICE", "Secret"), err::kOk);
+  EXPECT_TRUE(BoardMessages(reader, "##Directory Updates").empty());
+  LogoutSession(reader);
+  DeleteSession(reader);
 }
 
 TEST_F(UpdateTextTest, OnlyEntriesWhoseSettingAsksForItAreRecorded) {

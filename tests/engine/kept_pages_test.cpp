@@ -80,7 +80,6 @@ TEST_F(KeptPagesTest, ASecondListingReadsNothingAndAnotherStationsChangeIsSeenTh
   // dropping (as Refresh does) reads the file again and shows the change.
   ASSERT_TRUE(d.HasChanged());
   d.DropPages();
-  EXPECT_EQ(s->page_cache()->kept().size(), 0);
   EXPECT_EQ(ListDiffers(d, [](int p) { return p == 40 ? 4040u : ValueOf(p); }), 0);
   EXPECT_GT(Reads(), after_first);
 }
@@ -127,13 +126,13 @@ TEST(KeptPages, GivesUpThePageKeptLongestAgoAndForgetsOneFileOnly) {
   std::array<std::uint8_t, kPageSize> out{};
   for (int p = 0; p < 3; ++p) {
     page[0] = static_cast<std::uint8_t>(p + 1);
-    kept.Keep(p == 2 ? 7 : 0, p, page.data());
+    kept.Keep(p == 2 ? 7 : 0, p, page.data(), page.data());
   }
   page[0] = 9;
-  kept.Keep(0, 1, page.data());  // replaced in place: nothing given up
+  kept.Keep(0, 1, page.data(), page.data());  // replaced in place: nothing given up
   ASSERT_TRUE(kept.Recall(0, 0, out.data()));
   EXPECT_EQ(out[0], 1);
-  kept.Keep(0, 5, page.data());  // full: page 0 of file 0 goes
+  kept.Keep(0, 5, page.data(), page.data());  // full: page 0 of file 0 goes
   EXPECT_FALSE(kept.Recall(0, 0, out.data()));
   ASSERT_TRUE(kept.Recall(0, 1, out.data()));
   EXPECT_EQ(out[0], 9);
@@ -144,14 +143,40 @@ TEST(KeptPages, GivesUpThePageKeptLongestAgoAndForgetsOneFileOnly) {
   EXPECT_TRUE(kept.Recall(7, 2, out.data()));
   EXPECT_FALSE(kept.Recall(0, 5, out.data()));
   // Places freed are used again before anything else is given up.
-  kept.Keep(0, 6, page.data());
-  kept.Keep(0, 8, page.data());
+  kept.Keep(0, 6, page.data(), page.data());
+  kept.Keep(0, 8, page.data(), page.data());
   EXPECT_TRUE(kept.Recall(7, 2, out.data()));
   EXPECT_EQ(kept.size(), 3);
 
   KeptPages none(0);
-  none.Keep(0, 0, page.data());
+  none.Keep(0, 0, page.data(), page.data());
   EXPECT_FALSE(none.Recall(0, 0, out.data()));
+}
+
+TEST(KeptPages, ADoubtedPageIsServedOnlyForTheSameStoredBytes) {
+  KeptPages kept(4);
+  std::array<std::uint8_t, kPageSize> plain{};
+  std::array<std::uint8_t, kPageSize> stored{};
+  std::array<std::uint8_t, kPageSize> out{};
+  plain[0] = 1;
+  stored[0] = 0xA1;
+  kept.Keep(3, 2, plain.data(), stored.data());
+  kept.Keep(4, 2, plain.data(), stored.data());
+  kept.Doubt(3);
+  EXPECT_FALSE(kept.Recall(3, 2, out.data())) << "doubted pages need a fresh read";
+  EXPECT_TRUE(kept.Recall(4, 2, out.data())) << "another file is not doubted";
+
+  std::array<std::uint8_t, kPageSize> other_station = stored;
+  other_station[511] ^= 1;
+  EXPECT_FALSE(kept.RecallUnchanged(3, 2, other_station.data(), out.data()));
+  EXPECT_FALSE(kept.Recall(3, 2, out.data()));
+  out.fill(0);
+  ASSERT_TRUE(kept.RecallUnchanged(3, 2, stored.data(), out.data()));
+  EXPECT_EQ(out[0], 1);
+  EXPECT_TRUE(kept.Recall(3, 2, out.data())) << "found unchanged, the page is trusted again";
+
+  kept.ForgetOwner(3);
+  EXPECT_FALSE(kept.RecallUnchanged(3, 2, stored.data(), out.data()));
 }
 
 }  // namespace

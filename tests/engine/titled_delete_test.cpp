@@ -80,9 +80,8 @@ TEST_F(TitledDeleteTest, EveryDeletionIsReportedAlsoOfARecordWithoutMessages) {
 }
 
 TEST_F(TitledDeleteTest, AContainerWhoseMessagesCannotBeReleasedStaysAsItWas) {
-  // A chain of links that cannot be walked, or a board (whose numbered
-  // messages this build cannot release): the deletion is refused before
-  // anything is written.
+  // A chain of links that cannot be walked: the deletion is refused
+  // before anything is written.
   struct Case {
     const char* what;
     bool post_office;
@@ -98,8 +97,6 @@ TEST_F(TitledDeleteTest, AContainerWhoseMessagesCannotBeReleasedStaysAsItWas) {
        titled_field::kMessages, 0, 0x7FFF0000},
       {"inbox", false, [&] { return std::make_unique<Inbox>(&session_, MailboxFile()); },
        titled_field::kMessageCount, 2, 203},
-      {"board", true, [&] { return std::make_unique<BBoard>(&session_, PostOfficeFile()); },
-       titled_field::kMessageCount, 3, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

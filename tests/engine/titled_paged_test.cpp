@@ -142,27 +142,32 @@ TEST_F(PagedListTest, AReadPointerOutOfRangeIsPutRight) {
   EXPECT_EQ(list->titled_file()->ReadWord(entry + 2), 0);
 }
 
-TEST_F(PagedListTest, AGappedBoardAsksTheMessageIndex) {
-  // Numbers 1-10 with two of them deleted: the count needs the board's
-  // numbered index, which the message layer keeps.
+TEST_F(PagedListTest, AGappedBoardCountsFromItsMessageIndex) {
+  // Numbers 1-10 with 3 and 4 deleted and the reader's pointer at 2: the
+  // two gaps come before any unread message, so the pointer moves past
+  // them and six messages are unread.
   Build();
   auto admin = LoggedIn(3);
   Object boards(OpenObject(admin.get(), nullptr, object_type::kBulletinBoards));
   ASSERT_EQ(AddNamedEntry(boards.get(), "News"), 0);
   const DBP board = CurrentEntry(boards.get());
-  UserPT& dirvault = *admin->post_office_table();
-  dirvault.BeginUpdate();
-  dirvault.WriteWord(board + titled_field::kMessageCount, 8);
-  dirvault.WriteWord(board + titled_field::kHighestNumber, 10);
-  dirvault.EndUpdate();
   admin->set_login_state(1);
   admin->set_user_number(3);
-  auto* list = static_cast<BBoard*>(boards.get());
-  list->titled_file()->BeginUpdate();
-  list->titled_file()->WriteWord(list->titled_file()->GetTableEntry(board + titled_field::kReadPointers, 2, 3), 2);
-  list->titled_file()->EndUpdate();
+  TitledFile& file = *static_cast<BBoard*>(boards.get())->titled_file();
+  file.BeginUpdate();
+  file.WriteWord(board + titled_field::kMessageCount, 8);
+  file.WriteWord(board + titled_field::kHighestNumber, 10);
+  for (std::uint32_t number = 1; number <= 10; ++number) {
+    const DBP entry = file.GetTableEntry(board + titled_field::kMessages, 8, number);
+    if (number != 3 && number != 4) file.WriteLong(entry, 100 + number);
+  }
+  const DBP pointer = file.GetTableEntry(board + titled_field::kReadPointers, 2, 3);
+  file.WriteWord(pointer, 2);
+  file.EndUpdate();
   std::uint16_t unread = 0;
-  EXPECT_EQ(GetAttribute(boards.get(), kUnread, &unread, 2), err::kForeignBuffer);
+  EXPECT_EQ(GetAttribute(boards.get(), kUnread, &unread, 2), 0);
+  EXPECT_EQ(unread, 6);
+  EXPECT_EQ(file.ReadWord(pointer), 4);
 }
 
 // A board whose numbered index is given by the test: the numbers in

@@ -4,6 +4,7 @@
 // recipient list kept in step.
 
 #include "tests/messages/addressed_message.h"
+#include "tests/support/gone_participant.h"
 
 namespace po::test {
 namespace {
@@ -62,6 +63,26 @@ TEST_F(AddressListTest, FoldersBoardsAndPublicListsAreAddressedWithTheirRecipien
   EXPECT_EQ(Displays(), (std::vector<std::string>{"Ann Jones", "Kept"}));
 }
 
+TEST_F(AddressListTest, DeletingAPublicListHandlesEveryParticipantThoughOneIsGoneFromTheDirectory) {
+  // "Gone, Guy" sorts between Brown and Jones: a walk that stopped at him
+  // would leave Jones behind as a recipient no address names.
+  ASSERT_EQ(AddGoneParticipant(dir_.path(), builder_->setup(), kTeam, "Gone, Guy", 9001), "");
+  StartMessage();
+
+  ASSERT_EQ(AddFrom(object_type::kDirectory, kFar, 8), err::kOk);
+  ASSERT_EQ(AddFrom(object_type::kPublicLists, kTeam, 0x2000), err::kOk);
+  EXPECT_TRUE(IsRecipient(jones_));
+  EXPECT_TRUE(IsRecipient(brown_));
+  ASSERT_EQ(parlist().Count(), 3u) << "Far, Brown and Jones; nobody for the gone participant";
+
+  ASSERT_EQ(recipients_->Find(Adr::kName, kTeam, find_mode::kExact), 2u);
+  EXPECT_EQ(recipients_->Delete(), err::kFailure) << "a participant the directory does not know";
+  EXPECT_FALSE(IsRecipient(jones_));
+  EXPECT_FALSE(IsRecipient(brown_));
+  EXPECT_EQ(parlist().Count(), 1u);
+  EXPECT_EQ(Displays(), (std::vector<std::string>{"Away Far at BRANCH"})) << "the list's address is gone";
+}
+
 TEST_F(AddressListTest, DeletingARoutedAddressTakesItsRouteAndRecipient) {
   ASSERT_EQ(AddFrom(object_type::kDirectory, kFar, 8), err::kOk);
   ASSERT_EQ(AddFrom(object_type::kDirectory, kBrown, 8), err::kOk);
@@ -98,29 +119,35 @@ TEST_F(AddressListTest, TheFactoryOpensAuthorRecipientsAndUndeliveredLists) {
 }
 
 TEST_F(AddressListTest, ARecordThatFillsUpKeepsNoHalfAddressNorRecipient) {
-  const std::string wide(100, 'w');
-  while (record().AppendField(field_code::kItemTitle, wide.c_str())) {
-  }
-  while (record().AppendField(field_code::kItemTitle, "n")) {
-  }
-  std::int16_t result = err::kFull;
   int refused = 0;
-  for (int freed = 0; result == err::kFull && freed < 20; ++freed) {
-    std::uint32_t position = 32, last = 0;
-    for (std::uint32_t f = record().FindField(field_code::kItemTitle, &position); f != 0;
-         f = record().FindField(field_code::kItemTitle, &position)) {
-      last = f;
-    }
-    ASSERT_TRUE(record().DeleteField(last));
-    result = AddFrom(object_type::kDirectory, kFar, 8);
-    if (result != err::kFull) break;
+  const std::int16_t result = AddAsRoomIsFreed([&] { return AddFrom(object_type::kDirectory, kFar, 8); }, [&] {
     ++refused;
     EXPECT_EQ(record().FindField(field_code::kTo), 0u) << "no half address after " << refused;
     EXPECT_EQ(parlist().Count(), 0u);
-  }
+  });
   EXPECT_EQ(result, err::kOk);
   EXPECT_GT(refused, 3) << "the name fitted before its route did";
   EXPECT_EQ(Displays(), (std::vector<std::string>{"Away Far at BRANCH"}));
+}
+
+TEST_F(AddressListTest, APublicListThatDoesNotFitLeavesNeitherItsAddressNorItsRecipients) {
+  // Brown is handed to the recipients directly; Far, reached through
+  // BRANCH, is written as an address with its route, which may not fit.
+  ASSERT_EQ(ListBuilder(dir_.path(), "HEADOFFICE", "Secret").AddPublicList("Mixed", {kBrown, kFar}), err::kOk);
+  StartMessage();
+
+  int refused = 0;
+  const std::int16_t result =
+      AddAsRoomIsFreed([&] { return AddFrom(object_type::kPublicLists, "Mixed", 0x2000); }, [&] {
+        ++refused;
+        EXPECT_EQ(record().FindField(0x2000), 0u) << "no list address after " << refused;
+        EXPECT_EQ(record().FindField(field_code::kTo), 0u);
+        EXPECT_EQ(parlist().Count(), 0u) << "no recipient after " << refused;
+      });
+  EXPECT_EQ(result, err::kOk);
+  EXPECT_GT(refused, 3) << "the list's address fitted before Far's did";
+  EXPECT_TRUE(IsRecipient(brown_));
+  EXPECT_EQ(Displays(), (std::vector<std::string>{"Mixed", "Away Far at BRANCH"}));
 }
 
 // A received message whose addresses another list resolves.
@@ -227,12 +254,28 @@ TEST_F(ResolveTest, AFullRecordRefusesWithoutHalfAnAddress) {
 }
 
 TEST_F(ResolveTest, BadAddressTextsAreRefusedSafely) {
-  const std::string long_name(126, 'n');
-  const std::int16_t result = Resolve(8, long_name, {});
-  EXPECT_EQ(result, err::kUnknownUser);
-  EXPECT_EQ(Resolve(8, "Pat Remote", {"NOWHERE", "ALSO UNKNOWN"}), err::kUnknownUser);
-  EXPECT_EQ(recipients_->Count(), 0u);
-  EXPECT_EQ(parlist().Count(), 0u);
+  struct Case {
+    const char* what;
+    std::string name;
+    std::vector<std::string> route;
+    std::int16_t result;
+  };
+  const Case cases[] = {
+      {"the longest name a field holds", std::string(126, 'n'), {}, err::kUnknownUser},
+      {"the longest hop a field holds", "Pat Remote", {std::string(126, 'h')}, err::kUnknownUser},
+      {"routes naming unknown post offices", "Pat Remote", {"NOWHERE", "ALSO UNKNOWN"}, err::kUnknownUser},
+      {"an empty name", "", {}, err::kUnknownUser},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Resolve(8, c.name, c.route), c.result) << c.what;
+    EXPECT_EQ(recipients_->Count(), 0u) << c.what;
+    EXPECT_EQ(parlist().Count(), 0u) << c.what;
+  }
+  // An address of no name with an alias field resolves through the alias,
+  // as a name the directory does not know would.
+  EXPECT_EQ(Resolve(8, "", {}, 8, kAlias), err::kOk);
+  EXPECT_TRUE(IsRecipient(jones_));
+  EXPECT_EQ(Displays(), (std::vector<std::string>{"Ann Jones (Annie)"}));
 }
 
 }  // namespace

@@ -42,6 +42,14 @@ class AddressListTest : public MessageOfficeTest {
     }
     ListBuilder lists(dir_.path(), "HEADOFFICE", "Secret");
     ASSERT_EQ(lists.AddPublicList(kTeam, {kJones, kBrown}), err::kOk);
+    StartMessage();
+  }
+
+  // Logs Smith in afresh (a session that reads the lists as they are now)
+  // and starts a new message with its recipient address list.
+  void StartMessage() {
+    recipients_.reset();
+    message_.reset();
     session_ = LogIn(kSmith);
     message_ = std::make_unique<RecordMessage>(session_.get());
     ASSERT_TRUE(record().AppendField(field_code::kAuthorText, "John Smith"));
@@ -75,6 +83,30 @@ class AddressListTest : public MessageOfficeTest {
   bool IsRecipient(std::int32_t user_number) {
     std::uint32_t number = static_cast<std::uint32_t>(user_number);
     return parlist().Find(ParList::kUserNumber, &number, find_mode::kExact) != 0;
+  }
+
+  // Fills the record with item titles, then frees one title at a time and
+  // runs `add` after each until it is no longer refused for room (at most
+  // 20 tries); `on_refusal` runs after every -2. The last result.
+  template <typename Add, typename Check>
+  std::int16_t AddAsRoomIsFreed(Add add, Check on_refusal) {
+    const std::string wide(100, 'w');
+    while (record().AppendField(field_code::kItemTitle, wide.c_str())) {
+    }
+    while (record().AppendField(field_code::kItemTitle, "n")) {
+    }
+    std::int16_t result = err::kFull;
+    for (int freed = 0; result == err::kFull && freed < 20; ++freed) {
+      std::uint32_t position = 32, last = 0;
+      for (std::uint32_t f = record().FindField(field_code::kItemTitle, &position); f != 0;
+           f = record().FindField(field_code::kItemTitle, &position)) {
+        last = f;
+      }
+      if (last == 0 || !record().DeleteField(last)) return err::kFailure;
+      result = add();
+      if (result == err::kFull) on_refusal();
+    }
+    return result;
   }
 
   LoggedIn session_;

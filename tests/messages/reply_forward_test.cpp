@@ -270,6 +270,35 @@ TEST_F(ReplyForwardTest, AForwardIsReadByItsRecipientAndHoldsItsSourceUntilRelea
   EXPECT_STREQ(author, "Cy Brown");
 }
 
+// The delivery marks the first attached message of a carrier that has
+// content of its own, composed in it; a plain forward carries 0.
+TEST_F(ReplyForwardTest, AForwardWithContentOfItsOwnMarksItsAttachedMessage) {
+  PostFiguresToSmith("Budget");
+  LoggedIn smith = LogIn(kSmith);
+  OpenContainer(smith.get());
+  for (const bool own : {false, true}) {
+    Object forward(OpenObject(smith.get(), messages_.get(), object_type::kForward));
+    ASSERT_NE(forward, nullptr);
+    ASSERT_EQ(SetAttribute(forward.get(), msg_attr::kSubject, own ? "With a note" : "Plain"), err::kOk);
+    ASSERT_EQ(AddRecipient(smith.get(), forward.get(), kJones), err::kOk);
+    if (own) {
+      ASSERT_EQ(AddMessageItems(smith.get(), *forward, {{1, "Note", "See below"}}), err::kOk);
+    }
+    ASSERT_EQ(SendMessage(forward.get()), err::kOk);
+  }
+  LoggedIn jones = LogIn(kJones);
+  const std::vector<HeldMessage> held = FolderMessages(jones.get());
+  ASSERT_EQ(held.size(), 2u);
+  for (const HeldMessage& message : held) {
+    RecordMessage carrier(jones.get(), message.slot, message.sequence);
+    ForSeg attached(&carrier, kAttachedSelector);
+    ASSERT_NE(FirstEntry(&attached), 0u) << message.subject;
+    std::uint16_t flag = 0xFFFF;
+    ASSERT_EQ(GetAttribute(&attached, 0x00080000, &flag, sizeof flag), err::kOk);
+    EXPECT_EQ(flag, message.subject == "With a note" ? 1 : 0) << message.subject;
+  }
+}
+
 TEST_F(ReplyForwardTest, AForwardOfAForwardCarriesBothMessages) {
   MessageToPost plan;
   plan.subject = "Budget";

@@ -17,6 +17,7 @@ class ForwardingEnv : public Env {
   }
   DosError Create(const std::string& name, FileHandle* out) override { return base_->Create(name, out); }
   DosError CreateNew(const std::string& name, FileHandle* out) override { return base_->CreateNew(name, out); }
+  DosError CreateOwnFile(const std::string& name, FileHandle* out) override { return base_->CreateOwnFile(name, out); }
   DosError CreatePrivateNew(const std::string& name, FileHandle* out) override {
     return base_->CreatePrivateNew(name, out);
   }

@@ -177,6 +177,10 @@ std::vector<std::string> ItemTitles(Session* session, EngineObject& message) {
 
 }  // namespace
 
+EngineError AddMessageItems(Session* session, EngineObject& message, const std::vector<MessageItem>& items) {
+  return AddItems(session, message, items);
+}
+
 MessageContent ReadMessageContent(Session* session, std::uint32_t slot, std::uint32_t sequence) {
   MessageContent content;
   RecordMessage message(session, slot, sequence);

@@ -24,6 +24,7 @@
 #include "engine/base/engine_error.h"
 
 namespace po {
+class EngineObject;
 class Session;
 }
 
@@ -72,6 +73,8 @@ struct PostedMessage {
 
 // In a session logged in as the author.
 PostedMessage PostMessage(Session* session, const MessageToPost& plan);
+// Adds the items to a message being composed, as PostMessage does.
+EngineError AddMessageItems(Session* session, EngineObject& message, const std::vector<MessageItem>& items);
 // Logs in to `directory` as `author` with `password`, posts, logs out.
 PostedMessage PostMessage(const std::string& directory, const std::string& author, const std::string& password,
                           const MessageToPost& plan);

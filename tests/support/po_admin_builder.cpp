@@ -18,43 +18,58 @@ namespace {
   throw std::runtime_error(what + ": engine error " + std::to_string(code));
 }
 
-// The type-1 profile record: the head of a new chain (data first, the
+// A profile record of `type`: the head of a new chain (data first, the
 // type at +58), or a record appended to the chain (type at +4, data at +10).
-void AddExchangeProfile(PageTable& dirvault, const ExchangeDefaults& exchange) {
+// The DBP of its data.
+DBP AddProfileRecord(PageTable& dirvault, std::uint16_t type) {
   constexpr std::uint32_t kHeadSize = 64;
   constexpr std::uint32_t kRecordSize = 26;
   PageTableStore store(dirvault);
-  DBP data = 0;
   const DBP head = dirvault.ReadLong(header::kProfileChain);
   if (head == 0) {
-    data = AllocateZeroed(kHeadSize, header::kProfileChain, store);
-    dirvault.WriteWord(data + 58, 1);
-  } else {
-    DBP link = head + 54;
-    for (DBP at = dirvault.ReadLong(link); at != 0; at = dirvault.ReadLong(at)) link = at;
-    const DBP record = AllocateZeroed(kRecordSize, link, store);
-    dirvault.WriteWord(record + 4, 1);
-    data = record + 10;
+    const DBP data = AllocateZeroed(kHeadSize, header::kProfileChain, store);
+    dirvault.WriteWord(data + 58, type);
+    return data;
   }
+  DBP link = head + 54;
+  for (DBP at = dirvault.ReadLong(link); at != 0; at = dirvault.ReadLong(at)) link = at;
+  const DBP record = AllocateZeroed(kRecordSize, link, store);
+  dirvault.WriteWord(record + 4, type);
+  return record + 10;
+}
+
+void AddExchangeProfile(PageTable& dirvault, const ExchangeDefaults& exchange) {
+  const DBP data = AddProfileRecord(dirvault, 1);
   dirvault.WriteWord(data + 2, exchange.record_changes ? 1 : 0);
   dirvault.WriteWord(data + 4, exchange.post_office_setting);
   dirvault.WriteWord(data + 6, exchange.remote_setting);
 }
 
+// The message options (type 3, 14 bytes): the options word at +4.
+void AddMessageOptions(PageTable& dirvault, std::uint16_t options) {
+  dirvault.WriteWord(AddProfileRecord(dirvault, 3) + 4, options);
+}
+
 // An empty two-level letter index: 27 slots of {child node, first entry}
 // per node, the 27th for names that do not begin with a letter.
-void AddLetterIndex(PageTable& dirvault) {
+// A node whose link is at `link`, with a child under each letter A to Z
+// down to `levels` nodes deep.
+void AddLetterNode(PageTableStore& store, DBP link, int levels) {
   constexpr std::uint32_t kSlots = 27;
   constexpr std::uint32_t kSlotSize = 8;
+  const DBP node = AllocateZeroed(kSlots * kSlotSize, link, store);
+  if (levels <= 1) return;
+  for (std::uint32_t letter = 0; letter + 1 < kSlots; ++letter) AddLetterNode(store, node + letter * kSlotSize, levels - 1);
+}
+
+void AddLetterIndex(PageTable& dirvault, int levels) {
   PageTableStore store(dirvault);
-  const DBP root = AllocateZeroed(kSlots * kSlotSize, header::kLetterIndexRoot, store);
-  for (std::uint32_t letter = 0; letter + 1 < kSlots; ++letter) {
-    AllocateZeroed(kSlots * kSlotSize, root + letter * kSlotSize, store);
-  }
+  AddLetterNode(store, header::kLetterIndexRoot, levels);
 }
 
 // What no engine call makes: the name index's buckets of a blank post
-// office, its letter index, and the directory-exchange defaults.
+// office, its letter index, the directory-exchange defaults and the
+// message options.
 void PrepareDirvault(const PostOfficeBuilder& builder, const AdminSetup& setup) {
   Session session(builder.directory(), "", 0, 0);
   EngineError opened = session.OpenPostOffice();
@@ -64,8 +79,9 @@ void PrepareDirvault(const PostOfficeBuilder& builder, const AdminSetup& setup) 
   if (dirvault.ReadWord(header::kNameBucketCount) == 0) {
     dirvault.WriteWord(header::kNameBucketCount, setup.name_buckets);
   }
-  if (setup.letter_index && dirvault.ReadLong(header::kLetterIndexRoot) == 0) AddLetterIndex(dirvault);
+  if (setup.letter_index && dirvault.ReadLong(header::kLetterIndexRoot) == 0) AddLetterIndex(dirvault, setup.letter_index_levels);
   if (setup.exchange) AddExchangeProfile(dirvault, *setup.exchange);
+  if (setup.message_options) AddMessageOptions(dirvault, *setup.message_options);
   update.Commit();
   session.ClosePostOffice();
 }

@@ -59,12 +59,19 @@ struct AdminSetup {
   // When set, a profile record of type 1 with these defaults is added to
   // dirvault before the log-in (no engine call makes profile records).
   std::optional<ExchangeDefaults> exchange;
+  // When set, a message options record (dirvault's profile record of type
+  // 3, key 0x20000008) with this options word at +4 is added before the
+  // log-in. Bit 0: sent messages are never copied into "Message Log".
+  std::optional<std::uint16_t> message_options;
   // When set and dirvault has no letter index, an empty one of two levels
   // (a node for the first letter and one under each letter A to Z for the
   // second) is written before the log-in; the upkeep keeps it filled, and
   // the insertion of a new name then starts near its place instead of at
   // the head of the chain. No engine call makes the nodes.
   bool letter_index = false;
+  // Levels of that letter index: 2, or 3 for a large directory (a node
+  // under each letter of the second level too).
+  int letter_index_levels = 2;
 };
 
 class PostOfficeAdmin {

@@ -90,11 +90,13 @@ std::string LogIn(const std::string& directory, const std::string& name, const s
 // Adds the entries through the engine's own upkeep, logged in as the post
 // office, as an administrator would; the engine numbers them from 1 in the
 // order given. Empty on success, else which add failed.
-std::string AddEntries(const PostOfficeBuilder& builder, const std::vector<SampleEntry>& entries) {
+std::string AddEntries(const PostOfficeBuilder& builder, const SamplePostOfficeSetup& plan) {
   AdminSetup setup;
+  setup.name_buckets = plan.name_buckets;
   setup.letter_index = true;
+  setup.letter_index_levels = plan.letter_index_levels;
   PostOfficeAdmin admin(builder, setup);
-  for (const SampleEntry& entry : entries) {
+  for (const SampleEntry& entry : plan.entries) {
     EngineError added = admin.TryAdd(entry.name, entry.kind, entry.comment, entry.address, entry.password);
     if (added != err::kOk) return Failed("CreateDirectoryEntry of " + entry.name, added);
   }
@@ -102,15 +104,21 @@ std::string AddEntries(const PostOfficeBuilder& builder, const std::vector<Sampl
   return "";
 }
 
-// Marks the newest message of the logged-in user's inbox read, through
-// the message cursor, as the user's mail program would.
-std::string MarkNewestRead(Session* session) {
+// Marks the newest message of the logged-in user's inbox, or of the board
+// titled `board`, read through the message cursor, as the user's mail
+// program would.
+std::string MarkNewestRead(Session* session, const std::string& board) {
   constexpr AttributeCode kReadMark = MakeAttribute(kAttrWord, 13);
-  ObjectGuard inbox{OpenObject(session, nullptr, object_type::kInbox)};
-  if (inbox.object == nullptr) return "OpenObject(inbox) gave none";
-  ObjectGuard messages{OpenObject(session, inbox.object, object_type::kMessages)};
+  constexpr AttributeCode kTitle = MakeAttribute(kAttrText, 3);
+  const ObjectType type = board.empty() ? object_type::kInbox : object_type::kBulletinBoards;
+  ObjectGuard container{OpenObject(session, nullptr, type)};
+  if (container.object == nullptr) return "OpenObject(inbox or boards) gave none";
+  if (!board.empty() && FindEntry(container.object, kTitle, board.c_str(), find_mode::kExact) == 0) {
+    return "no board titled \"" + board + "\"";
+  }
+  ObjectGuard messages{OpenObject(session, container.object, object_type::kMessages)};
   if (messages.object == nullptr) return "OpenObject(messages) gave none";
-  if (LastEntry(messages.object) == 0) return "the inbox holds no message to mark read";
+  if (LastEntry(messages.object) == 0) return "the inbox or board holds no message to mark read";
   const std::uint16_t read = 1;
   if (EngineError code = SetAttribute(messages.object, kReadMark, &read); code != err::kOk) {
     return Failed("SetAttribute(read mark)", code);
@@ -163,6 +171,25 @@ std::vector<SampleMessage> DemoMessages() {
   return {figures, stock, visit};
 }
 
+// Notices posted to the boards, after the inbox messages (indices 3 to 6).
+std::vector<SampleMessage> DemoBoardMessages() {
+  auto notice = [](const char* author, const char* board, const char* subject, const char* text, int day) {
+    SampleMessage sample{author, {}, -1};
+    sample.message.subject = subject;
+    sample.message.items = {{1, "Notice", text}};
+    sample.message.recipients = {{board, 512}};
+    sample.message.date = Date(day, 3, 7);
+    sample.message.time = Time(8, 15, 0);
+    return sample;
+  };
+  return {
+      notice("Okafor, Chidi", "#NEWS", "Office closed on Monday", "The office is closed for the holiday.\r\n", 2),
+      notice("Okafor, Chidi", "#NEWS", "New parking rules", "Visitors park at the front.\r\n", 9),
+      notice("Smith, Mary Ann", "#CANTEEN", "Menu for March", "Soup every day, fish on Fridays.\r\n", 3),
+      notice("Brown, Robert", "#CANTEEN", "Coffee machine fixed", "It works again.\r\n", 10),
+  };
+}
+
 }  // namespace
 
 SamplePostOfficeSetup DemoPostOffice() {
@@ -191,8 +218,11 @@ SamplePostOfficeSetup DemoPostOffice() {
        {{"BOOK CLUB", {"Garcia, Elena", "Brown, Robert"}}, {"PROJECT ALPHA", {"Nakamura, Hiroshi", "Lindqvist, Anna"}}}},
       {"Brown, Robert", {{"LUNCH", {}}}},
   };
+  plan.boards = {{"#CANTEEN", {}}, {"#NEWS", {}}, {"#TRAINING", {}}};
   plan.messages = DemoMessages();
-  plan.read_marks = {{0, "Garcia, Elena"}};
+  for (SampleMessage& notice : DemoBoardMessages()) plan.messages.push_back(std::move(notice));
+  // Elena has read both news notices and the first canteen one.
+  plan.read_marks = {{0, "Garcia, Elena", ""}, {4, "Garcia, Elena", "#NEWS"}, {5, "Garcia, Elena", "#CANTEEN"}};
   return plan;
 }
 
@@ -200,6 +230,7 @@ SamplePostOfficeSetup DemoDirectory() {
   SamplePostOfficeSetup plan = DemoPostOffice();
   plan.public_lists.clear();
   plan.private_lists.clear();
+  plan.boards.clear();
   plan.messages.clear();
   plan.read_marks.clear();
   return plan;
@@ -209,7 +240,7 @@ std::string BuildSamplePostOffice(const std::string& directory, const SamplePost
                                   const std::string& root_key_file) {
   PostOfficeBuilder builder(directory, plan.office);
   builder.Build();
-  if (std::string failure = AddEntries(builder, plan.entries); !failure.empty()) return failure;
+  if (std::string failure = AddEntries(builder, plan); !failure.empty()) return failure;
   if (!root_key_file.empty()) WriteKeyRecordFile(root_key_file, plan.office.root_key);
 
   {
@@ -260,7 +291,7 @@ std::string BuildSamplePostOffice(const std::string& directory, const SamplePost
           !failure.empty()) {
         return failure;
       }
-      if (std::string failure = MarkNewestRead(recipient.session); !failure.empty()) return failure;
+      if (std::string failure = MarkNewestRead(recipient.session, mark.board); !failure.empty()) return failure;
     }
   }
   return "";

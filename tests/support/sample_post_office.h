@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/message_poster.h"
+#include "tests/support/po_admin_builder.h"
 #include "tests/support/post_office_builder.h"
 
 namespace po::test {
@@ -49,14 +50,21 @@ struct SampleMessage {
 };
 
 // A recipient (a local user) who marks message `message` (an index of the
-// messages) read in the inbox as soon as it is delivered.
+// messages) read as soon as it is delivered: in the inbox, or with `board`
+// on that board (the board's newest message, which marks the board read
+// up to it).
 struct SampleReadMark {
   int message = 0;
   std::string reader;
+  std::string board;
 };
 
 struct SamplePostOfficeSetup {
   PostOfficeSetup office;
+  // Buckets of dirvault's name index, as the administrator sized it.
+  std::uint16_t name_buckets = AdminSetup{}.name_buckets;
+  // Levels of dirvault's letter index (AdminSetup::letter_index_levels).
+  int letter_index_levels = AdminSetup{}.letter_index_levels;
   std::vector<SampleEntry> entries;  // added in this order
   std::vector<SampleList> public_lists;
   std::vector<SampleOwnLists> private_lists;
@@ -67,11 +75,13 @@ struct SamplePostOfficeSetup {
 
 // A small office of a handful of local users, remote users, post offices
 // and aliases with public and private lists, and a few messages in the
-// inboxes (several items, priorities, read and unread).
+// inboxes (several items, priorities, read and unread). Its three bulletin
+// boards are, for Elena Garcia, one read (#NEWS), one partly read
+// (#CANTEEN) and one empty (#TRAINING).
 SamplePostOfficeSetup DemoPostOffice();
 
-// The same office without any mailing list or message: all that the
-// directory listing and the log-in need.
+// The same office without any mailing list, board or message: all that
+// the directory listing and the log-in need.
 SamplePostOfficeSetup DemoDirectory();
 
 // Builds the post office in the host directory `directory` (which must

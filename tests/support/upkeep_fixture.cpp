@@ -18,7 +18,10 @@ void UpkeepTest::Open(PostOfficeSetup setup, AdminSetup admin, const std::functi
 
 void UpkeepTest::Reopen() {
   Close();
-  admin_ = std::make_unique<PostOfficeAdmin>(*builder_, AdminSetup{admin_setup_.name_buckets, std::nullopt});
+  // The records written before the first log-in are there already.
+  AdminSetup again;
+  again.name_buckets = admin_setup_.name_buckets;
+  admin_ = std::make_unique<PostOfficeAdmin>(*builder_, again);
 }
 
 void UpkeepTest::Close() {

@@ -140,7 +140,7 @@ TEST_F(ShowTrayTest, EveryItemLabelAndTheUnknownType) {
 TEST_F(ShowTrayTest, BriefListsOneSubjectALine) {
   SamplePostOfficeSetup plan = DemoDirectory();
   plan.messages = {ToJan("First", {{1, "A", "a\r\n"}}), ToJan("", {}), ToJan("Third", {}, 1)};
-  plan.read_marks = {{2, "Kowalski, Jan"}};
+  plan.read_marks = {{2, "Kowalski, Jan", ""}};
   PO_BUILD_OR_SKIP(plan);
   PO_EXPECT_OUTPUT(List("Kowalski, Jan", "birch", true), std::string(kShowTrayBanner) + "First\n\nThird\n" + kClosing,
                    "3 messages   2 new   1 read\n\n", 0);

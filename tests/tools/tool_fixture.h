@@ -20,6 +20,8 @@ inline constexpr const char* kShowMineBanner = "\nSHOWMINE  1.0\n\n";
 inline constexpr const char* kShowShrdBanner = "\nSHOWSHRD  1.0\n\n";
 inline constexpr const char* kRosterBanner = "\nROSTER  1.0\n\n";
 inline constexpr const char* kShowTrayBanner = "\nSHOWTRAY  1.0\n\n";
+inline constexpr const char* kShowBrdBanner = "\nSHOWBRD  1.0\n\n";
+inline constexpr const char* kBrdSeenBanner = "\nBRDSEEN  1.0\n\n";
 
 class ToolTest : public ::testing::Test {
  protected:

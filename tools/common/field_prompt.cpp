@@ -15,9 +15,14 @@ namespace {
 // and logs read one prompt a line; at a terminal after Escape the cursor
 // goes below the field, so that what comes next (the shell's prompt) does
 // not land inside it.
-void EndPromptLine(Console& console, std::int16_t result) {
+void EndPromptLine(Console& console, std::int16_t result, PromptStream stream) {
   if (!console.FieldsOnScreen()) {
-    PrintPromptLineEnd();
+    if (stream == PromptStream::kOutput) {
+      PrintLine("");
+      FlushOutput();
+    } else {
+      PrintPromptLineEnd();
+    }
   } else if (result == kEditEscaped) {
     PutConsoleChar(console, 10);
     console.ReleaseKeyboard();
@@ -26,17 +31,21 @@ void EndPromptLine(Console& console, std::int16_t result) {
 
 }  // namespace
 
-bool PromptForValue(std::string_view prompt, const FieldShape& shape, std::string* value) {
+bool PromptForValue(std::string_view prompt, const FieldShape& shape, std::string* value, PromptStream stream) {
   Console& console = *CurrentConsole();
   value->clear();
   std::vector<char> buffer(static_cast<std::size_t>(shape.max_length) + 1, '\0');
   std::int16_t result;
   for (;;) {
-    PrintPrompt(prompt);
+    if (stream == PromptStream::kOutput) {
+      PrintOutputPrompt(prompt);
+    } else {
+      PrintPrompt(prompt);
+    }
     FlushOutput();
     result = EditLine(console, buffer.data(), shape.visible_width, shape.max_length, shape.masked, prompt);
     FlushOutput();
-    EndPromptLine(console, result);
+    EndPromptLine(console, result, stream);
     if (result != kEditTooLong) break;
     // Only a line of a pipe can be longer than the field: it is refused
     // whole, never cut, and the next line is the next answer.

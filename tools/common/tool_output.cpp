@@ -54,6 +54,14 @@ void PrintPrompt(std::string_view text) {
   std::cerr.flush();
 }
 
+void PrintOutputPrompt(std::string_view text) {
+  errno = 0;
+  const std::string shown = ToConsoleText(text);
+  std::cout.write(shown.data(), static_cast<std::streamsize>(shown.size()));
+  if (!std::cout) NoteOutputFailure();
+  FlushStandardOutput();
+}
+
 void PrintPromptLineEnd() {
   std::cerr.put('\n');
   std::cerr.flush();

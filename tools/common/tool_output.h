@@ -14,6 +14,9 @@ void PrintLine(std::string_view text);
 void PrintErrorLine(std::string_view text);
 // The text on standard error, flushed, with no line end.
 void PrintPrompt(std::string_view text);
+// The text on standard output, flushed, with no line end: a tool's own
+// question.
+void PrintOutputPrompt(std::string_view text);
 // The line end after a prompt answered in line mode.
 void PrintPromptLineEnd();
 // Flushes standard output (before the field editor writes at the cursor).
