@@ -36,6 +36,14 @@ std::uint32_t PositionOnId(EngineObject* object, std::uint32_t id) {
   return id;
 }
 
+std::uint32_t PositionOnMember(EngineObject* list, std::uint32_t id) {
+  if (PositionOnId(list, id) == 0) return 0;
+  const std::uint32_t count = CountEntries(list);
+  std::uint32_t at = FirstEntry(list);
+  for (std::uint32_t steps = 0; at != 0 && at != id && steps < count; ++steps) at = NextEntry(list);
+  return at == id ? PositionOnId(list, id) : 0;
+}
+
 VimStatus OpenMessageByReference(Session* session, std::uint32_t folder_id, std::uint32_t message_id,
                                  MessageByReference* out) {
   MessageByReference opened;
@@ -43,7 +51,7 @@ VimStatus OpenMessageByReference(Session* session, std::uint32_t folder_id, std:
   if (result != status::kSuccess) return result;
   opened.message = Open(session, opened.container.get(), object_type::kMessages);
   if (opened.message == nullptr) return status::kOutOfMemory;
-  if (message_id != 0 && PositionOnId(opened.message.get(), message_id) == 0) return status::kBadArgument;
+  if (message_id != 0 && PositionOnMember(opened.message.get(), message_id) == 0) return status::kBadArgument;
   *out = std::move(opened);
   return status::kSuccess;
 }

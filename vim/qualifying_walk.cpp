@@ -20,7 +20,7 @@ VimStatus QualifyingWalk::BeginAtEnd() {
 }
 
 VimStatus QualifyingWalk::BeginAt(std::uint32_t id, bool must_qualify) {
-  if (PositionOnId(list_, id) == 0) return MakeVimStatus(status::kFailure);
+  if (PositionOnMember(list_, id) == 0) return MakeVimStatus(status::kFailure);
   current_ = id;
   if (must_qualify && !qualifies_()) return MakeVimStatus(status::kFailure);
   for (std::uint32_t i = 0; i < distance_ && current_ != 0; ++i) Advance();
@@ -28,7 +28,7 @@ VimStatus QualifyingWalk::BeginAt(std::uint32_t id, bool must_qualify) {
 }
 
 VimStatus QualifyingWalk::BeginAfter(std::uint32_t id) {
-  if (PositionOnId(list_, id) == 0) return MakeVimStatus(status::kFailure);
+  if (PositionOnMember(list_, id) == 0) return MakeVimStatus(status::kFailure);
   current_ = Step();
   SkipUnqualified();
   return MakeVimStatus(status::kSuccess);

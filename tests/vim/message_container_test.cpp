@@ -190,6 +190,9 @@ TEST_F(MessageContainerTest, PositionsResumeAndBatchesFillTheirElements) {
   // container returned it last.
   position = all[3];
   EXPECT_EQ(VIMEnumerateMessages(container_, &position, 0, 1, descriptors, &count, 91, "Budget", 0, &more), St(1));
+  // The id of another list's message names no message of the inbox.
+  position = VimRef{Find("Plan A", 256, "Projects").id, 0};
+  EXPECT_EQ(VIMEnumerateMessages(container_, &position, 0, 1, descriptors, &count, 58, nullptr, 0, &more), St(1));
   // A message removed since is a stale position.
   ASSERT_EQ(VIMRemoveMessage(container_, all[1]), 0u);
   position = all[1];
@@ -219,6 +222,103 @@ TEST_F(MessageContainerTest, FoldersAreEnumeratedByTitle) {
   EXPECT_EQ(VIMEnumerateFolders(container_, 255, &position, 1, 16, titles, &count, &more), St(16));
   position = 0;
   EXPECT_EQ(VIMEnumerateFolders(container_, 256, &position, 2, 16, titles, &count, &more), St(5));
+}
+
+// The titles of the container's folders.
+Strings FolderTitles(VimHandle container) {
+  char titles[10][32] = {};
+  std::uint32_t position = 0;
+  std::uint16_t count = 10;
+  std::uint16_t more = 0;
+  EXPECT_EQ(VIMEnumerateFolders(container, 256, &position, 1, sizeof titles[0], titles, &count, &more), 0u);
+  Strings found;
+  for (int i = 0; i < count; ++i) found.emplace_back(titles[i]);
+  return found;
+}
+
+TEST_F(MessageContainerTest, FilingAnInboxMessageMovesItIntoANewFolder) {
+  const VimRef lunch = Find("Lunch plans");
+  ASSERT_EQ(VIMFileMessage(container_, lunch, "Meals"), 0u);
+  EXPECT_EQ(FolderTitles(container_), (Strings{"Drafts", "Meals", "Message Log", "Projects", "Trash"}));
+  EXPECT_EQ(Subjects(256, "Meals"), (Strings{"Lunch plans"}));
+  EXPECT_EQ(Cut(Subjects()), (Strings{"Budget report", "Fwd: Budget", "Scan", "Receipt of"}));
+}
+
+TEST_F(MessageContainerTest, FilingAFolderMessageCopiesIt) {
+  const VimRef plan = Find("Plan A", 256, "Projects");
+  ASSERT_NE(plan.context, 0u);
+  ASSERT_EQ(VIMFileMessage(container_, plan, "Trash"), 0u);
+  EXPECT_EQ(Subjects(256, "Trash"), (Strings{"Plan A"}));
+  EXPECT_EQ(Subjects(256, "Projects"), (Strings{"Plan A", "Plan B"}));
+}
+
+TEST_F(MessageContainerTest, BadReferencesAreRefusedWithoutChanges) {
+  const VimRef lunch = Find("Lunch plans");
+  const VimRef plan = Find("Plan A", 256, "Projects");
+  const VimRef no_id{0, 0};
+  EXPECT_EQ(VIMFileMessage(container_, no_id, "Meals"), St(5));
+  EXPECT_EQ(VIMRemoveMessage(container_, no_id), St(5));
+  EXPECT_EQ(VIMMarkMessageAsRead(container_, no_id), St(5));
+  EXPECT_EQ(VIMFileMessage(container_, lunch, nullptr), St(5));
+  EXPECT_EQ(VIMRemoveFiledMessage(container_, plan, nullptr), St(5));
+  // A folder's name that is not the one the reference points into.
+  EXPECT_EQ(VIMRemoveFiledMessage(container_, plan, "Trash"), St(5));
+  EXPECT_EQ(VIMRemoveFiledMessage(container_, plan, "Nowhere"), St(5));
+  // Ids of another list, of a deleted folder, of nothing.
+  EXPECT_EQ(VIMRemoveMessage(container_, VimRef{lunch.id, plan.context}), St(5));
+  EXPECT_EQ(VIMFileMessage(container_, VimRef{lunch.id, 0x7FFF0}, "Meals"), St(1));
+  EXPECT_EQ(VIMMarkMessageAsRead(container_, VimRef{0x7FFF0, 0}), St(5));
+  EXPECT_EQ(FolderTitles(container_), (Strings{"Drafts", "Message Log", "Projects", "Trash"}));
+  EXPECT_EQ(Subjects(256, "Projects"), (Strings{"Plan A", "Plan B"}));
+  EXPECT_EQ(Cut(Subjects()), kInbox);
+}
+
+TEST_F(MessageContainerTest, RemovingTheLastMessageRemovesAUserFolderOnly) {
+  const VimRef plan_a = Find("Plan A", 256, "Projects");
+  const VimRef plan_b = Find("Plan B", 256, "Projects");
+  ASSERT_EQ(VIMRemoveFiledMessage(container_, plan_a, "Projects"), 0u);
+  EXPECT_EQ(Subjects(256, "Projects"), (Strings{"Plan B"}));
+  ASSERT_EQ(VIMRemoveMessage(container_, plan_b), 0u);
+  EXPECT_EQ(FolderTitles(container_), (Strings{"Drafts", "Message Log", "Trash"}));
+  // The folder went: its messages' references are stale.
+  EXPECT_EQ(VIMRemoveMessage(container_, plan_b), St(1));
+
+  ASSERT_EQ(VIMRemoveMessage(container_, Find("Draft one", 23)), 0u);
+  EXPECT_EQ(Subjects(23), Strings{});
+  EXPECT_EQ(FolderTitles(container_), (Strings{"Drafts", "Message Log", "Trash"}));
+  ASSERT_EQ(VIMRemoveMessage(container_, Find("Budget report")), 0u);
+  EXPECT_EQ(Cut(Subjects()), (Strings{"Lunch plans", "Fwd: Budget", "Scan", "Receipt of"}));
+}
+
+TEST_F(MessageContainerTest, NewMailIsReportedOncePerArrival) {
+  std::uint16_t flag = 9;
+  ASSERT_EQ(VIMQueryNewMessages(container_, &flag), 0u);
+  EXPECT_EQ(flag, 1) << "the first check: unread mail";
+  ASSERT_EQ(VIMQueryNewMessages(container_, &flag), 0u);
+  EXPECT_EQ(flag, 0) << "nothing came since";
+  std::uint32_t unread = 0;
+  ASSERT_EQ(VIMQueryUnreadCount(container_, &unread), 0u);
+  EXPECT_EQ(unread, 5u);
+
+  PostToBrown("Later news");
+  ASSERT_EQ(VIMQueryNewMessages(container_, &flag), 0u);
+  EXPECT_EQ(flag, 1);
+  ASSERT_EQ(VIMQueryUnreadCount(container_, &unread), 0u);
+  EXPECT_EQ(unread, 6u);
+  ASSERT_EQ(VIMQueryNewMessages(container_, &flag), 0u);
+  EXPECT_EQ(flag, 0);
+
+  // A newer message that is already read when the container looks raises
+  // no flag; an older one marked unread does not either.
+  PostToBrown("Read at once");
+  const VimRef read_at_once = Find("Read at once");
+  ASSERT_EQ(VIMMarkMessageAsRead(container_, read_at_once), 0u);
+  ASSERT_EQ(VIMQueryNewMessages(container_, &flag), 0u);
+  EXPECT_EQ(flag, 0);
+  ASSERT_EQ(VIMQueryUnreadCount(container_, &unread), 0u);
+  EXPECT_EQ(unread, 6u);
+  EXPECT_EQ(VIMQueryNewMessages(container_, nullptr), St(5));
+  EXPECT_EQ(VIMQueryUnreadCount(session_, &unread), St(10));
 }
 
 }  // namespace
