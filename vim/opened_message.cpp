@@ -169,11 +169,10 @@ VimStatus OpenedMessage::ReadOpenedMessageHeader(std::uint16_t count, const VimA
   if (header == nullptr) return Status(status::kOutOfMemory);
   HeaderSource source{engine_session(), header, false, 0, 0, 0};
   if (Accepts(handle_kind::kReferencedMessage)) {
-    source.attached_count = static_cast<std::uint16_t>(CountEntries(header) - AttachedPosition());
+    EngineObject* list = static_cast<ReferencedMessage*>(this)->AttachedList();
+    source.attached_count = static_cast<std::uint16_t>(CountEntries(list) - AttachedPosition());
   } else {
     source.attached_count = CountAttached();
-    // Counting opened a list under the message: it stands on it again.
-    header = HeaderObject();
   }
   return FillHeaderItems(source, count, descriptors, 0);
 }
@@ -312,13 +311,23 @@ ReferencedMessage::ReferencedMessage(OpenedMessage& outer, std::uint32_t attache
 }
 
 ReferencedMessage::~ReferencedMessage() {
-  // The list stands on the outer message: it goes first.
+  // The lists stand on the outer message: they go first.
+  view_.reset();
   attached_.reset();
 }
 
-EngineObject* ReferencedMessage::HeaderObject() {
+EngineObject* ReferencedMessage::AttachedList() {
   if (attached_ == nullptr || PositionOnId(attached_.get(), attached_id_) == 0) return nullptr;
   return attached_.get();
+}
+
+EngineObject* ReferencedMessage::HeaderObject() {
+  view_.reset();
+  EngineObject* list = AttachedList();
+  if (list == nullptr) return nullptr;
+  view_.reset(OpenObject(engine_session(), list, object_type::kAuthor));
+  if (view_ != nullptr) FirstEntry(view_.get());
+  return view_.get();
 }
 
 FileMessage::FileMessage(VimSession* session, const char* path) : OpenedMessage(session, WithoutMessage{}) {

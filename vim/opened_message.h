@@ -33,8 +33,9 @@ class OpenedMessage : public VimObject {
   Session* engine_session() const { return session_->engine_session(); }
   const MessageSource& source() const { return source_; }
   // The object the header is read from, standing on the message: the
-  // engine message (the attached-message list for an attached message);
-  // null when there is none.
+  // engine message (for an attached message, its author address list,
+  // which reads the attached message's own record); null when there is
+  // none.
   virtual EngineObject* HeaderObject();
   // 0, or for an attached message its place counted from the end of its
   // outer message's attached-message list.
@@ -85,11 +86,14 @@ class ReferencedMessage final : public OpenedMessage {
   EngineObject* HeaderObject() override;
   std::uint16_t AttachedPosition() const override { return position_; }
   std::uint32_t attached_id() const { return attached_id_; }
+  // The outer message's attached-message list, standing on this message.
+  EngineObject* AttachedList();
 
  private:
   // The outer message stays open while its list is in use.
   MessageByReference outer_;
   OwnedObject attached_;
+  OwnedObject view_;  // destroyed first
   std::uint32_t attached_id_;
   std::uint16_t position_ = 0;
 };
