@@ -2,12 +2,13 @@
 // a handful of local users, remote users, post offices and aliases with
 // public and private mailing lists (one public list keeps a participant
 // whose directory entry is gone, as GRPAUDIT reports), enciphered (kind 2) under a root key of
-// its own.
+// its own. Elena Garcia has a folder "Trash", and two messages of her inbox
+// are kept in an archive file beside the post office, for PRUNEBOX.
 //
 //   write_demo_post_office DIR
 //
-// makes DIR (when needed), the post office in DIR/TWDATA and its root key
-// record in DIR/root.key (mode 0600). Each run makes a new root key with
+// makes DIR (when needed), the post office in DIR/TWDATA, its root key
+// record in DIR/root.key (mode 0600) and the archive file DIR/GARCIA.TWA. Each run makes a new root key with
 // random key bytes, so the post office opens with that key file only.
 
 #include <fcntl.h>
@@ -23,6 +24,8 @@
 #include <string>
 
 #include "engine/files/key_record.h"
+#include "engine/flat/flat_api.h"
+#include "engine/flat/owned_object.h"
 #include "tests/support/gone_participant.h"
 #include "tests/support/sample_post_office.h"
 
@@ -44,6 +47,40 @@ bool WriteRootKeyFile(const std::string& path, const po::KeyRecord& record) {
   if (fd < 0) return false;
   const bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   return ::close(fd) == 0 && written;
+}
+
+constexpr const char* kArchiveOwner = "Garcia, Elena";
+constexpr const char* kArchiveOwnerPassword = "maple";
+constexpr const char* kArchivedSubjects[] = {"Quarterly figures", "Osaka visit"};
+
+// Gives Elena Garcia her folder "Trash" and archives the messages of
+// kArchivedSubjects from her inbox into `archive`; an empty text on
+// success, else what failed.
+std::string WriteDemoArchive(const std::string& office, const std::string& archive) {
+  po::Session* session = po::CreateSession(office.c_str());
+  if (session == nullptr || po::LoginSession(session, kArchiveOwner, kArchiveOwnerPassword) != po::err::kOk) {
+    po::DeleteSession(session);
+    return "cannot log in as " + std::string(kArchiveOwner);
+  }
+  std::string failed;
+  {
+    po::OwnedObject folders(po::OpenObject(session, nullptr, po::object_type::kFolders));
+    po::OwnedObject inbox(po::OpenObject(session, nullptr, po::object_type::kInbox));
+    po::OwnedObject messages(po::OpenObject(session, inbox.get(), po::object_type::kMessages));
+    po::OwnedObject kept(po::OpenObject(session, nullptr, po::object_type::kArchive, archive.c_str()));
+    if (!folders || po::AddNamedEntry(folders.get(), "Trash") != po::err::kOk) failed = "cannot make the folder Trash";
+    if (!messages || !kept) failed = "cannot open the inbox or the archive file";
+    for (const char* subject : kArchivedSubjects) {
+      if (!failed.empty()) break;
+      if (po::FindEntry(messages.get(), po::MakeAttribute(po::kAttrText, 32), subject, po::find_mode::kExact) == 0 ||
+          po::AddFromObject(kept.get(), messages.get(), 0, nullptr) != po::err::kOk) {
+        failed = "cannot archive \"" + std::string(subject) + "\"";
+      }
+    }
+  }
+  po::LogoutSession(session);
+  po::DeleteSession(session);
+  return failed;
 }
 
 }  // namespace
@@ -77,10 +114,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write the participant without an entry: %s\n", gone.c_str());
     return 1;
   }
+  const std::string archive = base + "/GARCIA.TWA";
+  std::filesystem::remove(archive, error);
+  if (const std::string failed = WriteDemoArchive(office, archive); !failed.empty()) {
+    std::fprintf(stderr, "cannot write the archive file: %s\n", failed.c_str());
+    return 1;
+  }
   if (!WriteRootKeyFile(key_file, setup.office.root_key)) {
     std::fprintf(stderr, "cannot write %s: %s\n", key_file.c_str(), std::strerror(errno));
     return 1;
   }
-  std::printf("post office in %s, root key record in %s\n", office.c_str(), key_file.c_str());
+  std::printf("post office in %s, root key record in %s, archive file %s\n", office.c_str(), key_file.c_str(),
+              archive.c_str());
   return 0;
 }

@@ -53,6 +53,17 @@ class Env {
   // Opens an existing file shared (deny-none). `mode` is a DOS open mode:
   // its low two bits give the access (0 read, 1 write, 2 read-write).
   virtual DosError Open(const std::string& name, std::uint16_t mode, FileHandle* out) = 0;
+  // The same for a file that someone else may have named (an archive given
+  // on the command line): a symbolic link is never followed, and only a
+  // plain file is opened (a directory, device or pipe answers
+  // kDosAccessDenied without waiting). An Env that cannot tell refuses every
+  // such open.
+  virtual DosError OpenUnlinked(const std::string& name, std::uint16_t mode, FileHandle* out) {
+    (void)name;
+    (void)mode;
+    *out = kNoHandle;
+    return kDosAccessDenied;
+  }
   // Creates (or truncates) a file for reading and writing.
   virtual DosError Create(const std::string& name, FileHandle* out) = 0;
   // Creates a file for reading and writing only when no file of that name
@@ -118,6 +129,12 @@ class Env {
   virtual DosError Write(FileHandle h, const void* buf, std::uint32_t n, std::uint32_t* put) = 0;
   virtual DosError Seek(FileHandle h, std::int32_t offset, SeekOrigin origin, std::uint32_t* pos) = 0;
   virtual DosError Length(FileHandle h, std::uint32_t* length) = 0;
+  // Cuts the open file (opened for writing) to `length` bytes.
+  virtual DosError SetLength(FileHandle h, std::uint32_t length) {
+    (void)h;
+    (void)length;
+    return kDosAccessDenied;
+  }
   // Exclusive, non-blocking byte-range lock; a conflict is kDosLockViolation.
   virtual DosError Lock(FileHandle h, std::uint32_t offset, std::uint32_t length) = 0;
   virtual DosError Unlock(FileHandle h, std::uint32_t offset, std::uint32_t length) = 0;

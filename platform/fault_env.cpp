@@ -58,6 +58,16 @@ DosError FaultEnv::CreateOwnFile(const std::string& name, FileHandle* out) {
   return base_->CreateOwnFile(name, out);
 }
 
+DosError FaultEnv::OpenUnlinked(const std::string& name, std::uint16_t mode, FileHandle* out) {
+  if (DosError e = Inject(FaultOp::kOpen)) { *out = kNoHandle; return e; }
+  return base_->OpenUnlinked(name, mode, out);
+}
+
+DosError FaultEnv::SetLength(FileHandle h, std::uint32_t length) {
+  if (DosError e = Inject(FaultOp::kWrite)) return e;
+  return base_->SetLength(h, length);
+}
+
 DosError FaultEnv::CreatePrivateNew(const std::string& name, FileHandle* out) {
   if (DosError e = Inject(FaultOp::kCreate)) { *out = kNoHandle; return e; }
   return base_->CreatePrivateNew(name, out);

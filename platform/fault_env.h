@@ -39,6 +39,8 @@ class FaultEnv final : public Env {
   void SetDiskFree(std::optional<std::uint64_t> bytes) { disk_free_ = bytes; disk_free_set_ = true; }
 
   DosError Open(const std::string& name, std::uint16_t mode, FileHandle* out) override;
+  // Counted and failed as an open.
+  DosError OpenUnlinked(const std::string& name, std::uint16_t mode, FileHandle* out) override;
   DosError Create(const std::string& name, FileHandle* out) override;
   // Both counted and failed as a create.
   DosError CreateNew(const std::string& name, FileHandle* out) override;
@@ -58,6 +60,8 @@ class FaultEnv final : public Env {
   DosError Write(FileHandle h, const void* buf, std::uint32_t n, std::uint32_t* put) override;
   DosError Seek(FileHandle h, std::int32_t offset, SeekOrigin origin, std::uint32_t* pos) override;
   DosError Length(FileHandle h, std::uint32_t* length) override { return base_->Length(h, length); }
+  // Counted and failed as a write.
+  DosError SetLength(FileHandle h, std::uint32_t length) override;
   DosError Lock(FileHandle h, std::uint32_t offset, std::uint32_t length) override;
   DosError Unlock(FileHandle h, std::uint32_t offset, std::uint32_t length) override;
   void Flush() override { base_->Flush(); }

@@ -57,6 +57,25 @@ class PosixEnvImpl final : public Env {
     return kDosOk;
   }
 
+  DosError OpenUnlinked(const std::string& name, std::uint16_t mode, FileHandle* out) override {
+    *out = kNoHandle;
+    auto path = HostPath(name);
+    if (!path) return kDosPathNotFound;
+    int access = mode & 3;
+    int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+    // Non-blocking for the open only, so that a pipe by that name does not
+    // wait for a writer; it is refused below like any other non-file.
+    int fd = ::open(path->c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ELOOP ? kDosAccessDenied : MissingError(*path, errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      ::close(fd);
+      return kDosAccessDenied;
+    }
+    *out = Keep(fd);
+    return kDosOk;
+  }
+
   DosError Create(const std::string& name, FileHandle* out) override {
     *out = kNoHandle;
     auto path = HostPath(name);
@@ -211,6 +230,10 @@ class PosixEnvImpl final : public Env {
     if (fstat(h, &st) != 0) return DosErrorFromErrno(errno);
     *length = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<std::uint32_t>(st.st_size);
     return kDosOk;
+  }
+
+  DosError SetLength(FileHandle h, std::uint32_t length) override {
+    return ::ftruncate(h, static_cast<off_t>(length)) == 0 ? kDosOk : DosErrorFromErrno(errno);
   }
 
   DosError Lock(FileHandle h, std::uint32_t offset, std::uint32_t length) override {

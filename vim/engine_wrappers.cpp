@@ -92,6 +92,11 @@ EngineError SetAttributeTranslated(EngineObject* object, AttributeCode code, con
   return SetAttribute(object, code, engine_value.get());
 }
 
+EngineError SetTextAttributeTranslated(EngineObject* object, AttributeCode code, const char* text) {
+  EngineText engine_value(text);
+  return SetAttribute(object, code, engine_value.get());
+}
+
 EngineError AddNamedEntryTranslated(EngineObject* container, const char* name) {
   EngineText engine_name(name);
   return AddNamedEntry(container, engine_name.get());

@@ -25,6 +25,9 @@ EngineError GetAttributeTranslated(EngineObject* object, AttributeCode code, voi
 // A text value goes translated, except to an item list, whose content
 // codes carry file names and records rather than text.
 EngineError SetAttributeTranslated(EngineObject* object, AttributeCode code, const void* value);
+// A value that is a text whatever its code says (a message's post-office
+// marker), translated.
+EngineError SetTextAttributeTranslated(EngineObject* object, AttributeCode code, const char* text);
 EngineError AddNamedEntryTranslated(EngineObject* container, const char* name);
 EngineError AddFromObjectTranslated(EngineObject* destination, EngineObject* source, std::uint32_t value,
                                     const char* name);

@@ -44,6 +44,19 @@ void HandleTable::Close(VimHandle handle) {
   if (found == nullptr) return;
   const std::size_t index = (handle & 0xFFFF) - 1;
   slots_[index].object->Close();
+  Release(index);
+}
+
+void HandleTable::Drop(VimHandle handle) {
+  if (SlotOf(handle) != nullptr) Release((handle & 0xFFFF) - 1);
+}
+
+VimHandle HandleTable::OwnerOf(VimHandle handle) const {
+  const Slot* slot = SlotOf(handle);
+  return slot != nullptr ? slot->owner : VIM_NO_HANDLE;
+}
+
+void HandleTable::Release(std::size_t index) {
   Slot& slot = slots_[index];
   slot.object.reset();
   slot.owner = VIM_NO_HANDLE;
@@ -51,11 +64,6 @@ void HandleTable::Close(VimHandle handle) {
   if (++slot.generation == 0) slot.generation = 1;
   // free_ has room for every slot (reserved as slots were added).
   free_.push_back(index);
-}
-
-VimHandle HandleTable::OwnerOf(VimHandle handle) const {
-  const Slot* slot = SlotOf(handle);
-  return slot != nullptr ? slot->owner : VIM_NO_HANDLE;
 }
 
 void HandleTable::CloseMadeUnder(VimHandle session) {

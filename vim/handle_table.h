@@ -32,6 +32,9 @@ class HandleTable {
   // on. A Close that ends in a fatal engine error leaves the handle live.
   // An unknown handle is ignored.
   void Close(VimHandle handle);
+  // Destroys the object without its Close: the handle is dead from then
+  // on. An unknown handle is ignored.
+  void Drop(VimHandle handle);
   // The session handle the object was made under (a session's own
   // handle for a session); VIM_NO_HANDLE for an unknown handle.
   VimHandle OwnerOf(VimHandle handle) const;
@@ -51,6 +54,7 @@ class HandleTable {
   };
   static VimHandle HandleOf(std::size_t index, std::uint16_t generation);
   const Slot* SlotOf(VimHandle handle) const;
+  void Release(std::size_t index);
 
   std::vector<Slot> slots_;
   std::vector<std::size_t> free_;

@@ -20,14 +20,6 @@ constexpr std::size_t kOwnNameSize = 128;
 // Room for an address or a route read from the engine.
 constexpr std::size_t kPostOfficeSize = 1024;
 
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
-
 std::string OwnPostOfficeName(Session* session) {
   std::array<char, kOwnNameSize> own{};
   if (GetPostOfficeNameTranslated(session, own.data(), own.size()) <= 0) return {};
@@ -46,6 +38,14 @@ bool Append(char* buffer, std::size_t size, std::size_t* length, std::string_vie
 }
 
 }  // namespace
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
 
 const char* SplitNameAtPostOffice(Session* session, const char* text, std::string* name) {
   name->clear();

@@ -5,11 +5,15 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "engine/flat/flat_api.h"
 #include "vim/vim_status.h"
 
 namespace po::vim {
+
+// True when the texts are equal but for the case of ASCII letters.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // Splits `text` at its first " at ": the part before goes to `name`, and
 // the part after is answered (a pointer into `text`), or null when it is

@@ -155,6 +155,60 @@ VimStatus VIMGetSessionAttributes(VimHandle session, uint16_t count, VimAttrDesc
  * 64 characters); only the first descriptor is used. */
 VimStatus VIMSetSessionAttributes(VimHandle session, uint16_t count, const VimAttrDesc* attributes);
 
+/* Messages. A draft is composed under a user's session (a session logged
+ * in under the post office's own name answers 10 with engine code -13):
+ * header attributes, recipients and items may be set in any order, then
+ * the draft is sent or closed. A null handle or a null required pointer
+ * answers 5; a handle of another kind 10. Every refused call leaves the
+ * draft as it was, and no call writes into a caller's value or content.
+ * Texts are in the session's character set. */
+
+/* message_type must be "VIM_MAIL" (ASCII case does not count; any other
+ * type answers 16). session may be any handle of the session. */
+VimStatus VIMCreateMessage(VimHandle session, const char* message_type, VimHandle* message);
+/* A draft from an opened message: derivation 33 a forward (flags bit 0:
+ * the engine's forward, carrying the message along; else a new message
+ * with its subject), 77 a reply (flags bit 1: with the message's items,
+ * bit 2: to all its recipients); other flag bits answer 5, another
+ * derivation 12. */
+VimStatus VIMCreateDerivedMessage(VimHandle message, uint32_t derivation, uint32_t flags, VimHandle* draft);
+/* One header attribute from value, of which at most value_size bytes are
+ * read: 19 the date (a 12-byte VIM date record) and 34 the author (a
+ * VimNameRecord), both on a session opened as a post office only (else
+ * 16); 23 keep the draft (a non-zero value: the draft is saved into
+ * "Drafts" when it is closed, or when its session is); 71 the priority
+ * (16-bit: 0 low, 1 normal, 2 high); 79 a return receipt and 81 a copy
+ * into "Message Log" (16-bit); 91 the subject (a text that ends within
+ * value_size; its first 60 characters are kept). A value shorter than its
+ * attribute needs answers 5. */
+VimStatus VIMSetMessageHeader(VimHandle message, uint32_t selector, uint16_t value_size, const void* value);
+/* A recipient of recipient_class (97 To, 10 Cc, 9 Bcc; 263 to 265 copies
+ * that reach no mailbox, on a session opened as a post office only). The
+ * recipient is named by its address text, name " at " post office (kind
+ * 11 or 55; the own post office may be named), or without one by its
+ * name's address text, the address type naming the book to look in
+ * ("Directory", "Public Mailing Lists", "Private Mailing Lists"). Every
+ * text must end within its field. 15 when no such recipient is found. */
+VimStatus VIMSetMessageRecipient(VimHandle message, uint32_t recipient_class, const VimNameRecord* recipient);
+/* An item: class 62 content by type name ("VIM_TEXT", "VIM_UNWRAPPED_TEXT",
+ * "VIM_FAX", "VIM_RTF"; texts at most 20480 bytes), class 6 the file the
+ * descriptor names (file_form 55 a file item, 5 a Macintosh file from an
+ * AppleSingle file). A descriptor with a buffer is memory (size bytes),
+ * else it names a file (at most 78 characters; 22 when it cannot be
+ * read). A message holds at most 20 items (the 21st answers 1). "VIM_RTF"
+ * and Macintosh files are not offered by this build (16). */
+VimStatus VIMSetMessageItem(VimHandle message, uint32_t item_class, const char* type_name, uint32_t file_form,
+                            const char* title, const VimBufferDesc* content);
+/* Sends the draft (both reserved pointers must be null, else 16). With
+ * status 0 the handle is gone: every later use, its close included,
+ * answers 10. A draft without recipients answers 1; a refused send leaves
+ * the draft open for another try. */
+VimStatus VIMSendMessage(VimHandle message, void* reserved_a, void* reserved_b);
+/* Closes a message handle; a draft kept with attribute 23 is saved into
+ * "Drafts" first. The handle is gone whatever the status, which is that
+ * of the save. */
+VimStatus VIMCloseMessage(VimHandle message);
+
 /* Address books: "" or a name beginning with "Directory" the post office
  * directory, "VIM_PUBLIC" or "Public Mailing Lists" the public mailing
  * lists, "VIM_PRIVATE" or "Private Mailing Lists" the user's private
@@ -250,7 +304,6 @@ VimStatus VIMQueryUnreadCount(VimHandle container, uint32_t* unread);
  * of an opened message, or the one message of a message file. They are
  * closed with VIMCloseMessage. The path of a message file is only read (22
  * when it cannot be). */
-VimStatus VIMCloseMessage(VimHandle message);
 VimStatus VIMOpenMessageFromFile(VimHandle session, const char* path, VimHandle* opened);
 VimStatus VIMOpenAttachedMessage(VimHandle message, VimRef item, VimHandle* opened);
 VimStatus VIMGetMessageHeader(VimHandle message, uint16_t descriptor_count, VimAttrDesc* descriptors);

@@ -19,7 +19,7 @@ File::File(Session* owner, const String& name) : owner_(owner) { TakeName(name.T
 
 File::File(const File& other)
     : Root(other), word_a_(other.word_a_), word_b_(other.word_b_), name_(other.name_),
-      name_usable_(other.name_usable_), owner_(other.owner_) {}
+      name_usable_(other.name_usable_), owner_(other.owner_), links_refused_(other.links_refused_) {}
 
 File::~File() = default;
 
@@ -80,7 +80,7 @@ bool File::Open(std::uint16_t mode) {
   open_mode_ = mode;
   if (!name_usable_) return false;
   FileHandle h = kNoHandle;
-  DosError e = CurrentEnv()->Open(name_, mode, &h);
+  DosError e = links_refused_ ? CurrentEnv()->OpenUnlinked(name_, mode, &h) : CurrentEnv()->Open(name_, mode, &h);
   if (e != kDosOk) {
     last_error_ = e;
     handle_ = kNoHandle;
@@ -88,6 +88,12 @@ bool File::Open(std::uint16_t mode) {
   }
   handle_ = h;
   return true;
+}
+
+bool File::Truncate(std::uint32_t length) {
+  const DosError e = CurrentEnv()->SetLength(handle_, length);
+  if (e != kDosOk) last_error_ = e;
+  return e == kDosOk;
 }
 
 bool File::Create(const std::string* new_name) {

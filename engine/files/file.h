@@ -61,6 +61,11 @@ class File : public Root {
   // The same for a scratch file of this user alone (Env::CreatePrivateNew:
   // mode 0600, never through a symbolic link).
   bool CreatePrivateNew();
+  // From now on Open refuses a symbolic link and anything but a plain file
+  // (Env::OpenUnlinked): for a file whose name a user gave.
+  void RefuseLinks() { links_refused_ = true; }
+  // Cuts the open file to `length` bytes; false with the DOS error kept.
+  bool Truncate(std::uint32_t length);
   // Fatal -19 when the seek keeps failing.
   bool Seek(std::int32_t offset, SeekOrigin origin = SeekOrigin::kStart);
   std::uint32_t Tell();
@@ -113,6 +118,7 @@ class File : public Root {
   Session* owner_ = nullptr;
   std::uint16_t open_mode_ = 0;
   FileHandle handle_ = kNoHandle;
+  bool links_refused_ = false;
 };
 
 }  // namespace po

@@ -95,6 +95,10 @@ int GetPolicyFlag(Session* session);
 // Objects. `path` is used only by the archive file (type 144), whose parent
 // is the archive's path rather than an object.
 EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type, const char* path = nullptr);
+// The archive file on `path` (type 144) for a program that only reads it:
+// a missing file is not made; null when it cannot be opened or is no
+// archive.
+EngineObject* OpenExistingArchive(Session* session, const char* path);
 int CloseObject(EngineObject* object);
 ObjectType GetObjectType(EngineObject* object);
 int RefreshObject(EngineObject* object);

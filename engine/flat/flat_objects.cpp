@@ -10,7 +10,6 @@
 #include "engine/flat/flat_api.h"
 #include "engine/flat/message_objects.h"
 #include "engine/lists/inbox.h"
-#include "engine/base/not_available.h"
 #include "engine/lists/participant.h"
 #include "engine/lists/roster.h"
 #include "engine/session/security.h"
@@ -18,14 +17,6 @@
 
 namespace po {
 namespace {
-
-// The object type code whose classes this build does not have yet.
-const char* UnbuiltTypeName(ObjectType type) {
-  switch (type) {
-    case object_type::kArchive: return "the archive file";
-    default: return nullptr;
-  }
-}
 
 // Participants are kept by mailing lists and bulletin boards.
 EngineObject* OpenParticipants(EngineObject* parent) {
@@ -38,7 +29,6 @@ EngineObject* OpenParticipants(EngineObject* parent) {
 }  // namespace
 
 EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type, const char* path) {
-  (void)path;
   switch (type) {
     case object_type::kDirectory: return new (std::nothrow) Dir(session);
     case object_type::kSecurity: return new (std::nothrow) Security(session);
@@ -57,12 +47,14 @@ EngineObject* OpenObject(Session* session, EngineObject* parent, ObjectType type
     case object_type::kRecipients:
     case object_type::kAuthor:
     case object_type::kAddressList: return OpenMessageObject(session, parent, type);
+    case object_type::kArchive: return OpenArchiveObject(session, path, true);
     default: break;
   }
-  const char* name = UnbuiltTypeName(type);
-  if (name == nullptr) return nullptr;  // an unknown code gives none
-  NotYetAvailable(name);
-  return nullptr;
+  return nullptr;  // an unknown code gives none
+}
+
+EngineObject* OpenExistingArchive(Session* session, const char* path) {
+  return OpenArchiveObject(session, path, false);
 }
 
 int CloseObject(EngineObject* object) {

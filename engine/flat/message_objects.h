@@ -18,6 +18,11 @@ class Session;
 // makes no object of that type (or none under that parent).
 EngineObject* OpenMessageObject(Session* session, EngineObject* parent, std::uint16_t type);
 
+// The archive cursor (type 144) on the archive file `path`, or null when
+// it cannot be opened or is no archive. With `create` a path where nothing
+// exists gets a new, empty archive file; without it nothing is ever made.
+EngineObject* OpenArchiveObject(Session* session, const char* path, bool create);
+
 // The special attribute codes of item lists (value type 0) that move the
 // current item's content to and from DOS files and memory.
 constexpr bool IsItemContentCode(AttributeCode code, bool set) {

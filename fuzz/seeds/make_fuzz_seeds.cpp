@@ -63,6 +63,27 @@ std::vector<std::uint8_t> FirstMessageRecord(fuzz::FuzzOffice& office) {
   return record;
 }
 
+// An archive file of the office's first stored records, as an append
+// writes them: each record's bytes as msgvault holds them (the office's
+// files are plain, so only their column scramble is left), one behind the
+// other.
+std::vector<std::uint8_t> ArchiveOfFirstRecords(fuzz::FuzzOffice& office, std::uint32_t records) {
+  Session session(office.directory(), "", 0, 0);
+  if (session.OpenPostOffice() != err::kOk) return {};
+  const std::string& stored = office.Original(fuzz::kMsgvault);
+  std::vector<std::uint8_t> archive;
+  for (std::uint32_t slot = 1; slot <= records; ++slot) {
+    HeadStrm probe(&session, slot, 0);
+    if (probe.Load() == 0) break;
+    const std::size_t at = static_cast<std::size_t>(probe.position());
+    const std::size_t total = probe.header().total_length;
+    if (at + total > stored.size()) break;
+    archive.insert(archive.end(), stored.begin() + static_cast<std::ptrdiff_t>(at),
+                   stored.begin() + static_cast<std::ptrdiff_t>(at + total));
+  }
+  return archive;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +99,8 @@ int main(int argc, char** argv) {
   WriteSeed(corpus, "mailbox", "usr00001", mailbox);
   WriteSeed(corpus, "message_record", "first-record", FirstMessageRecord(office));
   WriteSeed(corpus, "titled", "mailbox", TitledInput(0, mailbox));
+  WriteSeed(corpus, "archive", "one-record", ArchiveOfFirstRecords(office, 1));
+  WriteSeed(corpus, "archive", "three-records", ArchiveOfFirstRecords(office, 3));
   WriteSeed(corpus, "titled", "mailbox-administrator", TitledInput(2, mailbox));
   WriteSeed(corpus, "titled", "dirvault", TitledInput(1, dirvault));
   WriteSeed(corpus, "page_check", "key-page",

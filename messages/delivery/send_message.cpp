@@ -100,14 +100,15 @@ int LogSentMessage(Session* session, HeadBuf& record) {
   return recipients->Add(folder.get(), recipient_kind::kOwnFolder, nullptr) == err::kOk ? 1 : 0;
 }
 
-EngineError DeliverRecord(Session* session, HeadBuf& record, bool log_copy, DeliveryOutcome* outcome) {
+EngineError DeliverRecord(Session* session, HeadBuf& record, bool log_copy, DeliveryOutcome* outcome,
+                          EntryDataSource* bodies) {
   ParList* recipients = record.RecipientList();
   if (recipients == nullptr || record.FindField(field_code::kAuthor) == 0) return err::kFailure;
   if (log_copy) LogSentMessage(session, record);
   const std::uint32_t count = recipients->Count();
   // A message with no recipient would be stored with no reference.
   if (count == 0) return err::kFailure;
-  const StoredRecord stored = record.Store(static_cast<std::int16_t>(count));
+  const StoredRecord stored = record.Store(static_cast<std::int16_t>(count), bodies);
   if (stored.error != err::kOk) return stored.error;
   bool all_opened = true;
   const int not_delivered =

@@ -18,6 +18,7 @@ struct DeliveryOutcome {
 };
 
 class EngineObject;
+class EntryDataSource;
 class HeadBuf;
 class Session;
 
@@ -28,8 +29,10 @@ class Session;
 // 0; -1 without recipients or author, or when the write fails; -3 when the
 // message database has no room (nothing written); -50 when a recipient's
 // mailbox could not take its link (the others have theirs). A message that
-// no container took is freed again and answers -50.
-EngineError DeliverRecord(Session* session, HeadBuf& record, bool log_copy, DeliveryOutcome* outcome = nullptr);
+// no container took is freed again and answers -50. `bodies`, when given,
+// supplies the entries' data (HeadBuf::Store).
+EngineError DeliverRecord(Session* session, HeadBuf& record, bool log_copy, DeliveryOutcome* outcome = nullptr,
+                          EntryDataSource* bodies = nullptr);
 
 // Clears the draft flag, stamps date, time and the session's client stamp,
 // and delivers, with the log copy unless `log_copy` is false.

@@ -145,6 +145,14 @@ class Msg : public EngineObject {
   // Sends the return receipt that the current link owes its author.
   virtual void SendReceipt();
 
+  // For a cursor whose records lie outside the containers (an archive):
+  // the record it binds, and whether that is bound to a stored record.
+  std::shared_ptr<HeadBuf>& mutable_record() { return record_; }
+  void set_record_bound(bool bound) { record_bound_ = bound; }
+  // The attributes of the bound stored record (header values, fields,
+  // the record itself) as the current message's.
+  void* StoredRecordAttribute(AttributeCode code, void* buffer, std::size_t size);
+
   // The current link, read afresh; nullopt without one. A current id
   // where no link can lie is damage.
   virtual std::optional<MessageLink> CurrentLink();

@@ -104,6 +104,10 @@ void* Msg::GetAttribute(AttributeCode code, void* buffer, std::size_t size) {
     case kRecordIdAttribute: return EngineObject::GetAttribute(code, buffer, size);
     default: break;
   }
+  return StoredRecordAttribute(code, buffer, size);
+}
+
+void* Msg::StoredRecordAttribute(AttributeCode code, void* buffer, std::size_t size) {
   // A link without a slot names no record: its date and time are 0 as
   // those of a record that cannot be read.
   const bool readable = record_bound_ && record_->Load() != 0;

@@ -6,7 +6,6 @@
 
 #include "engine/base/attribute_buffer.h"
 #include "engine/base/byte_order.h"
-#include "engine/base/not_available.h"
 #include "engine/directory/directory_entry.h"
 #include "engine/directory/directory_name.h"
 #include "engine/files/msg_pt.h"
@@ -50,10 +49,6 @@ HeadBuf::HeadBuf(Session* session, std::uint32_t slot, std::uint32_t expected_se
 
 HeadBuf::HeadBuf(HeadBuf& source) : HeadStrm(source.session(), 0, 0) {
   loaded_extent_ = loaded_length_ = kFirstField;
-  if (!source.InMessageFile()) {
-    NotYetAvailable("copying a record of an archive file");
-    return;
-  }
   const std::int32_t position = source.Load() != 0 ? source.position() : -1;
   if (!source.LoadAll() || !Reserve(source.loaded_length_)) return;
   std::memcpy(buffer_.get(), source.buffer_.get(), source.loaded_length_);

@@ -65,10 +65,10 @@ class HeadBuf : public HeadStrm {
 
   // A copy of `source`'s loaded part (buffer and both lengths) with its
   // position (-1 when the source cannot be loaded), as a record not stored
-  // (slot 0) that holds no reference on the source. A source in a file
-  // other than the message database (an archive) would need a private
-  // handle on that file, which this build cannot open: the copy is then an
-  // empty new record.
+  // (slot 0) that holds no reference on the source. The copy belongs to the
+  // message database; the positions of a source's entries still name
+  // places in the source's file, so a copy of a record of another file (an
+  // archive) is stored with the entries' data taken from there.
   explicit HeadBuf(HeadBuf& source);
 
   void Rebind(std::uint32_t slot, std::uint32_t expected_sequence, std::int32_t position = -1) override;

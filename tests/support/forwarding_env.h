@@ -15,6 +15,9 @@ class ForwardingEnv : public Env {
   DosError Open(const std::string& name, std::uint16_t mode, FileHandle* out) override {
     return base_->Open(name, mode, out);
   }
+  DosError OpenUnlinked(const std::string& name, std::uint16_t mode, FileHandle* out) override {
+    return base_->OpenUnlinked(name, mode, out);
+  }
   DosError Create(const std::string& name, FileHandle* out) override { return base_->Create(name, out); }
   DosError CreateNew(const std::string& name, FileHandle* out) override { return base_->CreateNew(name, out); }
   DosError CreateOwnFile(const std::string& name, FileHandle* out) override { return base_->CreateOwnFile(name, out); }
@@ -41,6 +44,7 @@ class ForwardingEnv : public Env {
     return base_->Seek(h, offset, origin, pos);
   }
   DosError Length(FileHandle h, std::uint32_t* length) override { return base_->Length(h, length); }
+  DosError SetLength(FileHandle h, std::uint32_t length) override { return base_->SetLength(h, length); }
   DosError Lock(FileHandle h, std::uint32_t offset, std::uint32_t length) override {
     return base_->Lock(h, offset, length);
   }

@@ -42,6 +42,13 @@ void PrintLine(std::string_view text) {
   if (!std::cout) NoteOutputFailure();
 }
 
+void PrintText(std::string_view text) {
+  errno = 0;
+  const std::string shown = ToConsoleText(text);
+  std::cout.write(shown.data(), static_cast<std::streamsize>(shown.size()));
+  if (!std::cout) NoteOutputFailure();
+}
+
 void PrintErrorLine(std::string_view text) {
   FlushStandardOutput();
   WriteLine(std::cerr, text);

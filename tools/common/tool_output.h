@@ -10,6 +10,8 @@ namespace po {
 
 // The text and a line end on standard output.
 void PrintLine(std::string_view text);
+// The text on standard output with no line end (a row finished later).
+void PrintText(std::string_view text);
 // The text and a line end on standard error.
 void PrintErrorLine(std::string_view text);
 // The text on standard error, flushed, with no line end.

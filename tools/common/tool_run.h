@@ -32,6 +32,8 @@ class ToolRun {
   const std::string& extra_word() const { return values_.extra_word; }
   // Whether the option of table index `index` was given.
   bool OptionGiven(int index) const { return options_.Given(index); }
+  // Whether the command line held plain words (not options).
+  bool PlainWordsGiven() const { return !options_.words.empty(); }
 
  private:
   Session* session_;

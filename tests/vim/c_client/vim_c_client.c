@@ -3,7 +3,8 @@
  * to work before the library is initialised, initialises it, logs in to
  * the post office named by its arguments (directory, name, password),
  * prints the status texts of a refused and of a good log-in and the
- * entity's name, closes the session and terminates the library.
+ * entity's name, checks that such a log-in composes no message, closes the
+ * session and terminates the library.
  * Exit codes: 0 done, 1 a call answered what it should not, 2 usage.
  */
 
@@ -52,6 +53,7 @@ static void CheckUninitialised(void) {
 
 int main(int argc, char** argv) {
   VimHandle session = VIM_NO_HANDLE;
+  VimHandle draft = VIM_NO_HANDLE;
   VimAddress entity;
   VimStatus status;
   if (argc != 4) {
@@ -72,6 +74,9 @@ int main(int argc, char** argv) {
     memset(&entity, 0, sizeof entity);
     Expect(VIMGetEntityName(session, &entity) == 0, "VIMGetEntityName answers 0");
     printf("entity: %s\n", entity.address);
+    draft = 99;
+    Expect(VIMCreateMessage(session, "VIM_MAIL", &draft) == 0xFFF3000Au && draft == VIM_NO_HANDLE,
+           "the post office's own log-in composes no message");
     Expect(VIMCloseSession(session) == 0, "VIMCloseSession answers 0");
     Expect(VIMCloseSession(session) == 10, "a closed session answers 10");
   }
