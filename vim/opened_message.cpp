@@ -148,11 +148,10 @@ VimStatus FillRecipientItem(const VimAttrDesc& descriptor, std::uint32_t index, 
 
 }  // namespace
 
-OpenedMessage::OpenedMessage(VimSession* session, const VimRef& reference) : session_(session) {
+OpenedMessage::OpenedMessage(VimSession* session, const VimRef& reference) : MessageHandle(session, reference) {
   source_.kind = MessageSource::kStoredMessage;
   StoreLe32(source_.area.data(), reference.id);
   StoreLe32(source_.area.data() + 4, reference.context);
-  construction_status_ = OpenMessageByReference(engine_session(), reference.context, reference.id, &opened_);
 }
 
 OpenedMessage::~OpenedMessage() = default;
@@ -314,6 +313,14 @@ ReferencedMessage::~ReferencedMessage() {
   // The lists stand on the outer message: they go first.
   view_.reset();
   attached_.reset();
+}
+
+void ReferencedMessage::Close() {
+  CloseObject(view_.release());
+  CloseObject(attached_.release());
+  CloseObject(outer_.message.release());
+  CloseObject(outer_.container.release());
+  OpenedMessage::Close();
 }
 
 EngineObject* ReferencedMessage::AttachedList() {

@@ -9,6 +9,7 @@
 
 #include "engine/flat/flat_api.h"
 #include "engine/flat/owned_object.h"
+#include "vim/draft_message.h"
 #include "vim/message_reference.h"
 #include "vim/vim.h"
 #include "vim/vim_object.h"
@@ -17,20 +18,16 @@
 
 namespace po::vim {
 
-class OpenedMessage : public VimObject {
+class OpenedMessage : public MessageHandle {
  public:
   // The stored message `reference` names: construction status as
   // OpenMessageByReference.
   OpenedMessage(VimSession* session, const VimRef& reference);
   ~OpenedMessage() override;
 
-  VimSession* OwningSession() const override { return session_; }
   int Kind() const override { return handle_kind::kOpenedMessage; }
   bool DerivesFrom(int kind) const override { return kind == handle_kind::kMessage || kind == handle_kind::kObject; }
 
-  VimStatus construction_status() const { return construction_status_; }
-  VimSession* session() const { return session_; }
-  Session* engine_session() const { return session_->engine_session(); }
   const MessageSource& source() const { return source_; }
   // The object the header is read from, standing on the message: the
   // engine message (for an attached message, its author address list,
@@ -52,23 +49,15 @@ class OpenedMessage : public VimObject {
   // the file at `path` is then as it was.
   VimStatus WriteMessageToFile(const char* path);
 
-  // The engine message: the stored message, or the message file.
-  EngineObject* message() const { return opened_.message.get(); }
 
  protected:
-  struct WithoutMessage {};
-  OpenedMessage(VimSession* session, WithoutMessage) : session_(session) {}
-  void set_message(OwnedObject message) { opened_.message = std::move(message); }
-  void set_construction_status(VimStatus status) { construction_status_ = status; }
+  // A handle without an engine message yet (set_message gives it one).
+  OpenedMessage(VimSession* session, WithoutMessage tag) : MessageHandle(session, tag) {}
   MessageSource source_;
 
  private:
   // The attached messages of the message itself.
   std::uint16_t CountAttached();
-
-  VimSession* session_;
-  MessageByReference opened_;
-  VimStatus construction_status_ = 0;
 };
 
 // An attached message of an opened message (which may itself be one).
@@ -78,6 +67,8 @@ class ReferencedMessage final : public OpenedMessage {
   // or has no attached message of that id.
   ReferencedMessage(OpenedMessage& outer, std::uint32_t attached_id);
   ~ReferencedMessage() override;
+  // Closes the lists and the outer message, then the handle's own.
+  void Close() override;
 
   int Kind() const override { return handle_kind::kReferencedMessage; }
   bool DerivesFrom(int kind) const override {
