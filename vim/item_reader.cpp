@@ -7,6 +7,7 @@
 #include "engine/base/text_helpers.h"
 #include "vim/message_reference.h"
 #include "vim/opened_message.h"
+#include "vim/rtf/rtf_writer.h"
 #include "vim/stored_message_codes.h"
 #include "vim/temp_item_file.h"
 
@@ -18,6 +19,7 @@ VimStatus Status(std::uint16_t code) { return MakeVimStatus(code); }
 constexpr std::uint32_t kPlainForm = 55;
 constexpr std::uint32_t kMacintoshForm = 5;
 constexpr std::uint32_t kRichText = 27;
+constexpr std::uint32_t kWholeDocument = 0xFFFFFFFFu;
 
 bool SameName(const char* a, const char* b) {
   for (; *a != 0 && *b != 0; ++a, ++b) {
@@ -94,6 +96,18 @@ void ItemReader::SelectStream(ItemStream** stream) {
   }
 }
 
+VimStatus ItemReader::TargetSink(const VimBufferDesc& desc, std::uint32_t size_to_use) {
+  if (sink_ == nullptr) {
+    sink_.reset(new (std::nothrow) ItemSink(session_, desc, size_to_use, first_read_));
+    if (sink_ == nullptr) return Status(status::kOutOfMemory);
+  } else {
+    sink_->RetargetSink(desc);
+  }
+  if (sink_->status() != 0) return sink_->status();
+  first_read_ = false;
+  return Status(status::kSuccess);
+}
+
 VimStatus ItemReader::Read(VimBufferDesc* desc, ItemStream* stream) { return ReadItemContent(desc, stream); }
 
 VimStatus ItemReader::ReadItemContent(VimBufferDesc* desc, ItemStream* stream) {
@@ -108,14 +122,8 @@ VimStatus ItemReader::ReadItemContent(VimBufferDesc* desc, ItemStream* stream) {
       return Status(status::kFailure);
     }
   }
-  if (sink_ == nullptr) {
-    sink_.reset(new (std::nothrow) ItemSink(session_, *desc, content_length_, first_read_));
-    if (sink_ == nullptr) return Status(status::kOutOfMemory);
-  } else {
-    sink_->RetargetSink(*desc);
-  }
-  if (sink_->status() != 0) return sink_->status();
-  first_read_ = false;
+  const VimStatus targeted = TargetSink(*desc, content_length_);
+  if (targeted != 0) return targeted;
 
   const bool translate = Kind() == handle_kind::kItemReader && item_type_ == stored::kTextItem;
   std::uint32_t passed = 0;
@@ -138,15 +146,26 @@ VimStatus ItemReader::ReadItemContent(VimBufferDesc* desc, ItemStream* stream) {
 RtfItemReader::RtfItemReader(OpenedMessage& message, std::uint32_t item_id)
     : ItemReader(message, item_id, Unopened{}) {
   if (item_type() != stored::kTextItem) return;
-  std::uint32_t length = 0;
-  content_ = OpenContent(stored::kTextBody, &length);
+  content_ = OpenContent(stored::kTextBody, &content_length_);
   attributes_ = OpenContent(stored::kTextAttributeRuns, &attributes_length_);
-  (void)length;
 }
 
 RtfItemReader::~RtfItemReader() { CloseItemStream(attributes_); }
 
-VimStatus RtfItemReader::Read(VimBufferDesc*, ItemStream*) { return Status(status::kNotSupported); }
+VimStatus RtfItemReader::Read(VimBufferDesc* desc, ItemStream* stream) {
+  SelectStream(&stream);
+  if (stream == nullptr) {
+    desc->size = 0;
+    return Status(status::kSuccess);
+  }
+  // The document is longer than the text it holds: a file takes all of it.
+  const VimStatus targeted = TargetSink(*desc, kWholeDocument);
+  if (targeted != 0) return targeted;
+  const std::uint32_t room = sink()->remaining();
+  const VimStatus written = WriteRtfDocument(*sink(), stream, content_length_, attributes_, attributes_length_);
+  desc->size = room - sink()->remaining();
+  return written;
+}
 
 VimStatus OpenItemReader(OpenedMessage& message, const VimRef& reference, const char* type_name,
                          std::uint32_t read_form, std::unique_ptr<ItemReader>* reader) {

@@ -65,9 +65,15 @@ class ItemReader : public VimObject {
   // A null stream means the content stream; another stream than the last
   // read's starts a new sequence of reads.
   void SelectStream(ItemStream** stream);
+  // A sink over the descriptor (the first one makes a file destination
+  // anew), or the sink there is pointed at it; `size_to_use` is what a
+  // file destination takes when the descriptor gives no size. 0 or the
+  // sink's status.
+  VimStatus TargetSink(const VimBufferDesc& desc, std::uint32_t size_to_use);
   ItemSink* sink() const { return sink_.get(); }
 
   ItemStream* content_ = nullptr;
+  std::uint32_t content_length_ = 0;
 
  private:
   struct StreamCloser {
@@ -80,7 +86,6 @@ class ItemReader : public VimObject {
   std::uint32_t delivered_ = 0;
   std::uint32_t last_start_ = 0;
   std::unique_ptr<ItemSink> sink_;
-  std::uint32_t content_length_ = 0;
   std::uint16_t item_type_ = 0;
   bool first_read_ = true;
   std::uint32_t output_type_ = 0;
@@ -99,7 +104,10 @@ class RtfItemReader final : public ItemReader {
   bool DerivesFrom(int kind) const override {
     return kind == handle_kind::kItemReader || kind == handle_kind::kObject;
   }
-  // The rich-text read. This build has no rich-text writer: 16.
+  // The whole item as an RTF document into the descriptor (a file
+  // destination takes the whole document whatever its size says); the
+  // descriptor's size becomes the bytes delivered. 6 when a buffer is too
+  // small for the document (it holds what fitted).
   VimStatus Read(VimBufferDesc* desc, ItemStream* stream) override;
 
  private:

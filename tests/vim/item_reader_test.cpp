@@ -107,7 +107,7 @@ TEST_F(ItemReaderTest, TypesAnItemCannotBeDeliveredInAreRefused) {
       {"a fax as text", scan, fax, "VIM_TEXT", 55, St(7)},
       {"a text as fax", budget_, text_, "VIM_FAX", 55, St(7)},
       {"a text by an unknown name", budget_, text_, "VIM_WORD", 55, St(7)},
-      {"a text as rich text", budget_, text_, "VIM_RTF", 55, St(16)},
+      {"a fax as rich text", scan, fax, "VIM_RTF", 55, St(7)},
       {"an image", scan, image, nullptr, 55, St(12)},
       {"a file by a type name", lunch, file, "VIM_TEXT", 55, St(7)},
       {"a Macintosh file", lunch, file, nullptr, 5, St(16)},
@@ -123,7 +123,6 @@ TEST_F(ItemReaderTest, TypesAnItemCannotBeDeliveredInAreRefused) {
     EXPECT_EQ(VIMOpenMessageItem(c.message, c.item, c.type_name, c.read_form, &stream), c.status) << c.what;
     EXPECT_EQ(stream, VIM_NO_HANDLE) << c.what;
   }
-  EXPECT_FALSE(Exists("vim04321.tmp")) << "a failed rich-text stream leaves no temporary file";
   VimBufferDesc neither{10, nullptr, 0, nullptr};
   EXPECT_EQ(VIMGetMessageItem(budget_, text_, nullptr, 55, &neither), St(5));
   EXPECT_EQ(VIMGetMessageItem(budget_, text_, nullptr, 55, nullptr), St(5));
@@ -192,6 +191,39 @@ TEST_F(ItemReaderTest, AFileDestinationIsMadeOnTheFirstReadAndAppendedToLater) {
   ASSERT_EQ(none.ReadItemContent(&memory, nullptr), 0u);
   EXPECT_EQ(memory.size, 0u);
   EXPECT_EQ(byte, '#');
+}
+
+TEST_F(ItemReaderTest, ATextItemIsDeliveredAsRichText) {
+  std::string document(4000, '#');
+  VimBufferDesc whole{4000, document.data(), 0, nullptr};
+  ASSERT_EQ(VIMGetMessageItem(budget_, text_, "vim_rtf", 55, &whole), 0u);
+  ASSERT_GT(whole.size, 1000u);
+  document.resize(whole.size);
+  EXPECT_EQ(document.rfind("{\\rtf", 0), 0u);
+  EXPECT_NE(document.find("Line 1 of the budget."), std::string::npos);
+  EXPECT_EQ(document.back(), '}');
+
+  char tiny[100];
+  VimBufferDesc too_small{100, tiny, 0, nullptr};
+  EXPECT_EQ(VIMGetMessageItem(budget_, text_, "VIM_RTF", 55, &too_small), St(6));
+  EXPECT_EQ(too_small.size, 100u);
+
+  // As a stream the document is made whole in a temporary item file first.
+  VimHandle stream = VIM_NO_HANDLE;
+  ASSERT_EQ(VIMOpenMessageItem(budget_, text_, "VIM_RTF", 55, &stream), 0u);
+  EXPECT_TRUE(Exists("vim04321.tmp"));
+  std::string read;
+  char piece[100];
+  VimBufferDesc desc{100, piece, 0, nullptr};
+  VimStatus status = 0;
+  while ((status = VIMReadItemStream(stream, &desc)) == 0) {
+    read.append(piece, desc.size);
+    desc.size = 100;
+  }
+  EXPECT_EQ(status, St(24));
+  EXPECT_EQ(read, document);
+  ASSERT_EQ(VIMCloseItemStream(stream), 0u);
+  EXPECT_FALSE(Exists("vim04321.tmp"));
 }
 
 TEST_F(ItemReaderTest, AStreamsTemporaryItemFileGoesWithTheStream) {
