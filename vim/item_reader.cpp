@@ -6,6 +6,7 @@
 
 #include "engine/base/text_helpers.h"
 #include "vim/message_reference.h"
+#include "vim/applesingle/apple_single_image.h"
 #include "vim/opened_message.h"
 #include "vim/rtf/rtf_writer.h"
 #include "vim/stored_message_codes.h"
@@ -167,15 +168,35 @@ VimStatus RtfItemReader::Read(VimBufferDesc* desc, ItemStream* stream) {
   return written;
 }
 
+AppleSingleReader::AppleSingleReader(OpenedMessage& message, std::uint32_t item_id)
+    : ItemReader(message, item_id, Unopened{}) {
+  if (items() != nullptr && item_type() == stored::kFileItem) {
+    image_.reset(new (std::nothrow) AppleSingleImage(items()));
+  }
+}
+
+AppleSingleReader::~AppleSingleReader() = default;
+
+VimStatus AppleSingleReader::Read(VimBufferDesc* desc, ItemStream*) {
+  if (image_ == nullptr || !image_->has_header()) return Status(status::kOutOfMemory);
+  const VimStatus targeted = TargetSink(*desc, image_->Size());
+  if (targeted != 0) return targeted;
+  return ReadAppleSingle(*desc, *sink(), *image_);
+}
+
 VimStatus OpenItemReader(OpenedMessage& message, const VimRef& reference, const char* type_name,
                          std::uint32_t read_form, std::unique_ptr<ItemReader>* reader) {
   if (reference.context != stored::kFileItem) read_form = kPlainForm;
-  if (read_form == kMacintoshForm) return Status(status::kNotSupported);
-  if (read_form != kPlainForm) return Status(status::kBadArgument);
+  if (read_form != kPlainForm && read_form != kMacintoshForm) return Status(status::kBadArgument);
   const bool rich = type_name != nullptr && SameName(type_name, "VIM_RTF");
-  std::unique_ptr<ItemReader> opened(rich ? static_cast<ItemReader*>(new (std::nothrow)
-                                                                          RtfItemReader(message, reference.id))
-                                          : new (std::nothrow) ItemReader(message, reference.id));
+  std::unique_ptr<ItemReader> opened;
+  if (read_form == kMacintoshForm) {
+    opened.reset(new (std::nothrow) AppleSingleReader(message, reference.id));
+  } else if (rich) {
+    opened.reset(new (std::nothrow) RtfItemReader(message, reference.id));
+  } else {
+    opened.reset(new (std::nothrow) ItemReader(message, reference.id));
+  }
   if (opened == nullptr) return Status(status::kOutOfMemory);
   const std::uint16_t type = opened->item_type();
   if (type != reference.context) return Status(status::kBadArgument);

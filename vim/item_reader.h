@@ -18,6 +18,7 @@
 
 namespace po::vim {
 
+class AppleSingleImage;
 class OpenedMessage;
 
 class ItemReader : public VimObject {
@@ -115,10 +116,28 @@ class RtfItemReader final : public ItemReader {
   std::uint32_t attributes_length_ = 0;
 };
 
+// A reader that delivers a Macintosh file item as an AppleSingle file
+// (its forks and its Finder information), at any position.
+class AppleSingleReader final : public ItemReader {
+ public:
+  AppleSingleReader(OpenedMessage& message, std::uint32_t item_id);
+  ~AppleSingleReader() override;
+
+  int Kind() const override { return handle_kind::kAppleSingleReader; }
+  bool DerivesFrom(int kind) const override {
+    return kind == handle_kind::kItemReader || kind == handle_kind::kObject;
+  }
+  // 8 for an item without Macintosh information.
+  VimStatus Read(VimBufferDesc* desc, ItemStream* stream) override;
+
+ private:
+  std::unique_ptr<AppleSingleImage> image_;
+};
+
 // Opens a reader on the item `reference` names and checks that it can
 // deliver `type_name` ("VIM_TEXT", "VIM_FAX", "VIM_RTF", or null: the
-// item's own type) in `read_form` (55; 5 Macintosh files, which this build
-// does not offer: 16). 5 for another read form or a reference whose type
+// item's own type) in `read_form` (55; 5 a file item as an AppleSingle
+// file). 5 for another read form or a reference whose type
 // is not the item's, 7 for a type the item cannot be delivered in, 12 for
 // an item of a type that cannot be read, 8 without memory. `reader` is set
 // only with status 0.

@@ -110,7 +110,6 @@ TEST_F(ItemReaderTest, TypesAnItemCannotBeDeliveredInAreRefused) {
       {"a fax as rich text", scan, fax, "VIM_RTF", 55, St(7)},
       {"an image", scan, image, nullptr, 55, St(12)},
       {"a file by a type name", lunch, file, "VIM_TEXT", 55, St(7)},
-      {"a Macintosh file", lunch, file, nullptr, 5, St(16)},
       {"a file in an unknown form", lunch, file, nullptr, 9, St(5)},
       {"a reference of another type", budget_, VimRef{text_.id, 3}, nullptr, 55, St(5)},
       {"no such item", budget_, VimRef{40, 1}, nullptr, 55, St(5)},
@@ -123,6 +122,9 @@ TEST_F(ItemReaderTest, TypesAnItemCannotBeDeliveredInAreRefused) {
     EXPECT_EQ(VIMOpenMessageItem(c.message, c.item, c.type_name, c.read_form, &stream), c.status) << c.what;
     EXPECT_EQ(stream, VIM_NO_HANDLE) << c.what;
   }
+  // A file item without Macintosh information has no AppleSingle form.
+  VimBufferDesc mac{sizeof buffer, buffer, 0, nullptr};
+  EXPECT_EQ(VIMGetMessageItem(lunch, file, nullptr, 5, &mac), St(8));
   VimBufferDesc neither{10, nullptr, 0, nullptr};
   EXPECT_EQ(VIMGetMessageItem(budget_, text_, nullptr, 55, &neither), St(5));
   EXPECT_EQ(VIMGetMessageItem(budget_, text_, nullptr, 55, nullptr), St(5));
