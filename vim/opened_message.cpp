@@ -341,13 +341,12 @@ FileMessage::FileMessage(VimSession* session, const char* path) : OpenedMessage(
   source_.kind = MessageSource::kMessageFile;
   const std::size_t length = strnlen(path, source_.area.size() - 1);
   std::memcpy(source_.area.data(), path, length);
-  // Only an existing file is opened: opening an archive file makes one
-  // where there is none.
-  if (path[length] != 0 || !CurrentEnv()->FileExists(path)) {
+  // The file is only read: nothing is made where there is none.
+  if (path[length] != 0) {
     set_construction_status(Status(status::kOpenFailure));
     return;
   }
-  OwnedObject archive(OpenObject(engine_session(), nullptr, object_type::kArchive, path));
+  OwnedObject archive(OpenExistingArchive(engine_session(), path));
   if (archive == nullptr || FirstEntry(archive.get()) == 0) {
     set_construction_status(Status(status::kOpenFailure));
     return;
