@@ -48,8 +48,8 @@ class MailTest : public VimSessionTest {
   // Posts a message from John Smith to Ann Brown.
   void PostToBrown(const std::string& subject, const std::string& text = "");
 
-  test::TempDir scratch_;
-  test::ScopedWorkingDirectory in_scratch_{scratch_.path()};
+  po::test::TempDir scratch_;
+  po::test::ScopedWorkingDirectory in_scratch_{scratch_.path()};
   VimHandle session_ = VIM_NO_HANDLE;
   VimHandle container_ = VIM_NO_HANDLE;
 };

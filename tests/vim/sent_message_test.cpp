@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/vim/applesingle/apple_single_files.h"
 #include "tests/vim/mail_fixture.h"
 #include "vim/vim_status.h"
 
@@ -117,6 +119,55 @@ TEST_F(SentMessageTest, DraftsAreMadeFromOpenedMessages) {
   VimHandle inner = VIM_NO_HANDLE;
   ASSERT_EQ(VIMOpenAttachedMessage(forward, VimRef{attached[0].id, 0}, &inner), 0u);
   EXPECT_EQ(VIMCreateDerivedMessage(inner, 77, 0, &draft), St(10));
+}
+
+TEST_F(SentMessageTest, AMacintoshFileIsReadBackAsAnAppleSingleFile) {
+  std::string data(1500, 'D');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('A' + i % 23);
+  const std::string finder(16, 'F');
+  std::ofstream("mac.as", std::ios::binary) << test::AppleSingleFileOf({{1, data}, {9, finder}});
+  VimHandle smith = Open("John Smith", "pw");
+  VimHandle draft = VIM_NO_HANDLE;
+  ASSERT_EQ(VIMCreateMessage(smith, "VIM_MAIL", &draft), 0u);
+  ASSERT_EQ(VIMSetMessageHeader(draft, 91, 9, "Mac file"), 0u);
+  const VimNameRecord ann = User("Ann Brown");
+  ASSERT_EQ(VIMSetMessageRecipient(draft, 97, &ann), 0u);
+  VimBufferDesc file{0, nullptr, 0, "mac.as"};
+  ASSERT_EQ(VIMSetMessageItem(draft, 6, nullptr, 5, "Chart", &file), 0u);
+  ASSERT_EQ(VIMSendMessage(draft, nullptr, nullptr), 0u);
+
+  VimHandle opened = OpenMessage(Find("Mac file"));
+  const std::vector<VimItemRecord> items = Items(opened);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].item_class, 6u);
+  EXPECT_STREQ(items[0].type, "TWMAC");
+  const VimRef item{items[0].id, items[0].item_type};
+  std::string plain(4000, 0);
+  VimBufferDesc data_fork{4000, plain.data(), 0, nullptr};
+  ASSERT_EQ(VIMGetMessageItem(opened, item, nullptr, 55, &data_fork), 0u);
+  EXPECT_EQ(plain.substr(0, data_fork.size), data);
+
+  // Read form 5 gives an AppleSingle file, also in pieces through a stream.
+  std::string whole(8000, 0);
+  VimBufferDesc apple{8000, whole.data(), 0, nullptr};
+  ASSERT_EQ(VIMGetMessageItem(opened, item, nullptr, 5, &apple), 0u);
+  whole.resize(apple.size);
+  const test::CheckedFile checked = test::CheckAppleSingleLayout(whole);
+  EXPECT_TRUE(checked.problems.empty());
+  EXPECT_EQ(checked.entries.at(1), data);
+  VimHandle stream = VIM_NO_HANDLE;
+  ASSERT_EQ(VIMOpenMessageItem(opened, item, nullptr, 5, &stream), 0u);
+  std::string pieces;
+  char piece[300];
+  VimBufferDesc desc{300, piece, 0, nullptr};
+  VimStatus status = 0;
+  while ((status = VIMReadItemStream(stream, &desc)) == 0) {
+    pieces.append(piece, desc.size);
+    desc.size = 300;
+  }
+  EXPECT_EQ(status, St(24));
+  EXPECT_EQ(pieces, whole);
+  EXPECT_EQ(VIMCloseItemStream(stream), 0u);
 }
 
 }  // namespace
