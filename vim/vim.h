@@ -326,15 +326,19 @@ VimStatus VIMEnumerateMessageItems(VimHandle message, VimRef* position, int32_t 
 VimStatus VIMWriteMessageToFile(VimHandle message, uint32_t flags, const char* path);
 /* Item content into the descriptor's buffer (size: its capacity going in,
  * the bytes delivered coming out) or, without a buffer, into the file it
- * names (made anew). type_name "VIM_TEXT", "VIM_FAX", "VIM_RTF" or null
- * (the item's own); read_form 55 (5, Macintosh files, is not offered by
- * this build: 16). An item that cannot be delivered in that type answers
- * 7, an item of a type that cannot be read 12. */
+ * names (made anew). type_name "VIM_TEXT", "VIM_FAX", "VIM_RTF" (a text
+ * item as an RTF document) or null (the item's own); read_form 55, or 5
+ * for a file item as an AppleSingle file (8 when it holds no Macintosh
+ * file). An item that cannot be delivered in that type answers 7, an item
+ * of a type that cannot be read 12. */
 VimStatus VIMGetMessageItem(VimHandle message, VimRef item, const char* type_name, uint32_t read_form,
                             VimBufferDesc* content);
-/* The item as a stream read in pieces with VIMReadItemStream; each read
- * continues where the last ended, or at the descriptor's position when it
- * was moved. Reading past the end answers 24 with size 0. */
+/* The item as a stream read in pieces with VIMReadItemStream (into
+ * memory only); each read continues where the last ended, or at the
+ * descriptor's position when it was moved. Reading past the end answers 24
+ * with size 0. A text item asked for as "VIM_RTF" is converted whole into
+ * a temporary item file in the current directory first, which goes when
+ * the stream is closed (also by closing its session). */
 VimStatus VIMOpenMessageItem(VimHandle message, VimRef item, const char* type_name, uint32_t read_form,
                              VimHandle* stream);
 VimStatus VIMReadItemStream(VimHandle stream, VimBufferDesc* content);
