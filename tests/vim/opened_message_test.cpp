@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "tests/vim/mail_fixture.h"
 #include "vim/vim_status.h"
 
@@ -314,6 +317,76 @@ TEST_F(OpenedMessageTest, EmptyEnumerationHasNothingFromTheStart) {
   EXPECT_EQ(VIMEnumerateMessageEmpty(budget_, 0, &position, 1, 1, &descriptor, &count, &more), St(5));
   EXPECT_EQ(VIMEnumerateMessageEmpty(container_, 0, &position, 1, 1, &descriptor, &count, &more), St(10));
   EXPECT_EQ(VIMReservedMessageCall(), St(16));
+}
+
+}  // namespace
+}  // namespace po::vim
+
+namespace po::vim {
+namespace {
+
+// Everything the reading calls do with each inbox message; the statuses
+// do not matter, only that every call comes back.
+void ReadEverything(VimHandle container) {
+  VimRef position{0, 0};
+  for (int guard = 0; guard < 20; ++guard) {
+    VimRef reference{};
+    char subject[64];
+    VimAttrDesc descriptors[] = {{76, sizeof reference, &reference}, {91, sizeof subject, subject}};
+    std::uint16_t count = 1;
+    std::uint16_t more = 0;
+    if (VIMEnumerateMessages(container, &position, 1, 2, descriptors, &count, 58, nullptr, 0, &more) != 0 ||
+        count == 0) {
+      return;
+    }
+    VimHandle message = VIM_NO_HANDLE;
+    if (VIMOpenMessage(container, reference, nullptr, &message) == 0) {
+      char author[64];
+      VimNameRecord record;
+      std::uint8_t date[12];
+      VimAttrDesc header[] = {{35, sizeof author, author}, {34, sizeof record, &record}, {19, sizeof date, date}};
+      VIMGetMessageHeader(message, 3, header);
+      VimItemRecord items[4];
+      VimRef at{0, 0};
+      std::uint16_t n = 4;
+      if (VIMEnumerateMessageItems(message, &at, 1, &n, items, 58, nullptr, &more) == 0) {
+        for (std::uint16_t i = 0; i < n && i < 4; ++i) {
+          char content[2048];
+          VimBufferDesc desc{sizeof content, content, 0, nullptr};
+          VIMGetMessageItem(message, VimRef{items[i].id, items[i].item_type}, nullptr, 55, &desc);
+          EXPECT_LE(desc.size, sizeof content);
+        }
+      }
+      VIMCloseMessage(message);
+    }
+    if (more == 0) return;
+  }
+}
+
+std::string Contents(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(OpenedMessageTest, DamagedStoredMessagesGiveStatusesNotCrashes) {
+  // The message database and Ann Brown's mailbox file, each damaged in
+  // turn at many places.
+  for (const char* file : {"msgvault", "usr00002"}) {
+    const std::string path = fixture_.File(file);
+    const std::string original = Contents(path);
+    ASSERT_GT(original.size(), 1024u) << file;
+    for (std::size_t at = 512; at + 24 < original.size(); at += 61) {
+      std::string damaged = original;
+      for (std::size_t i = 0; i < 24; ++i) damaged[at + i] = static_cast<char>(0xA5 ^ (i * 7));
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+      VimHandle fresh = VIM_NO_HANDLE;
+      if (VIMOpenMessageContainer(session_, nullptr, &fresh) == 0) {
+        ReadEverything(fresh);
+        VIMCloseMessageContainer(fresh);
+      }
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << original;
+  }
 }
 
 }  // namespace
