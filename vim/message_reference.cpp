@@ -62,7 +62,9 @@ MessageByReference OpenMessageFromRecord(Session* session, const MessageSource& 
     // The path is kept only up to the area's end, zero or not.
     std::string path(reinterpret_cast<const char*>(source.area.data()),
                      strnlen(reinterpret_cast<const char*>(source.area.data()), source.area.size()));
-    opened.message = Open(session, nullptr, object_type::kArchive, path.c_str());
+    // A message file is only read: nothing is made where it went.
+    opened.message.reset(OpenExistingArchive(session, path.c_str()));
+    if (opened.message != nullptr && FirstEntry(opened.message.get()) == 0) opened.message.reset();
   } else if (source.kind == MessageSource::kStoredMessage) {
     std::uint32_t message_id = LoadLe32(source.area.data());
     std::uint32_t folder_id = LoadLe32(source.area.data() + 4);

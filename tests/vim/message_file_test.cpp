@@ -115,5 +115,25 @@ TEST_F(MessageFileTest, ArgumentsAndBadFiles) {
   }
 }
 
+TEST_F(MessageFileTest, AnAttachedMessageOfAMessageFile) {
+  VimHandle forward = OpenMessage(Find("Fwd: Budget"));
+  ASSERT_EQ(VIMWriteMessageToFile(forward, 0, "fwd.msg"), 0u);
+  VimHandle from_file = VIM_NO_HANDLE;
+  ASSERT_EQ(VIMOpenMessageFromFile(session_, "fwd.msg", &from_file), 0u);
+  const std::vector<VimItemRecord> attached = Items(from_file, 13, 56);
+  ASSERT_EQ(attached.size(), 1u);
+  VimHandle inner = VIM_NO_HANDLE;
+  ASSERT_EQ(VIMOpenAttachedMessage(from_file, VimRef{attached[0].id, 0}, &inner), 0u);
+  EXPECT_EQ(Subject(inner), "Budget report");
+  // The file goes: the attached message's outer message is not made anew.
+  ASSERT_EQ(CurrentEnv()->Delete("fwd.msg"), kDosOk);
+  VimItemRecord records[1];
+  VimRef position{0, 0};
+  std::uint16_t count = 1;
+  std::uint16_t more = 0;
+  EXPECT_EQ(VIMEnumerateMessageItems(inner, &position, 1, &count, records, 58, nullptr, &more), St(8));
+  EXPECT_FALSE(Exists("fwd.msg"));
+}
+
 }  // namespace
 }  // namespace po::vim
