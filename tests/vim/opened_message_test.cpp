@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/flat/flat_api.h"
+#include "engine/flat/owned_object.h"
 #include "platform/env.h"
+#include "tests/support/message_poster.h"
 #include "tests/vim/mail_fixture.h"
 #include "vim/vim_status.h"
 
@@ -183,6 +186,39 @@ TEST_F(OpenedMessageTest, RecipientsByClass) {
     std::uint16_t more = 0;
     EXPECT_EQ(VIMEnumerateMessageRecipients(budget_, 97, &position, 1, 1, &descriptor, &count, &more), St(6));
   }
+}
+
+TEST_F(OpenedMessageTest, RoutedRecipientsAreNotDeliveredHere) {
+  // A user of FAROFFICE, reached through it.
+  Session* office = CreateSession(path());
+  ASSERT_EQ(LoginSession(office, "HEADOFFICE", "Secret"), 0);
+  {
+    OwnedObject directory(OpenObject(office, nullptr, object_type::kDirectory));
+    ASSERT_EQ(CreateDirectoryEntry(directory.get(), "Far, Fred", 'R', "", "FAROFFICE", nullptr), 0);
+  }
+  LogoutSession(office);
+  DeleteSession(office);
+  po::test::MessageToPost plan;
+  plan.subject = "Far and near";
+  plan.recipients = {{kBrown, 8}, {"Far, Fred", 8}};
+  ASSERT_EQ(po::test::PostMessage(path(), kSmith, "pw", plan).error, 0);
+
+  VimHandle message = OpenMessage(Find("Far and near"));
+  char names[3][32] = {};
+  std::uint16_t local[3] = {9, 9, 9};
+  VimNameRecord records[3] = {};
+  VimAttrDesc descriptors[] = {
+      {53, sizeof names[0], names}, {262, sizeof local[0], local}, {75, sizeof records[0], records}};
+  VimRef position{0, 0};
+  std::uint16_t count = 3;
+  std::uint16_t more = 0;
+  ASSERT_EQ(VIMEnumerateMessageRecipients(message, 97, &position, 1, 3, descriptors, &count, &more), 0u);
+  ASSERT_EQ(count, 2);
+  EXPECT_STREQ(names[0], "Ann Brown");
+  EXPECT_EQ(local[0], 1);
+  EXPECT_STREQ(names[1], "Fred Far");
+  EXPECT_EQ(local[1], 0) << "a recipient with a route";
+  EXPECT_STREQ(records[1].address, "Fred Far at FAROFFICE");
 }
 
 TEST_F(OpenedMessageTest, ItemRecordsAreLaidOutByteForByte) {
