@@ -32,8 +32,8 @@ ChainPlaces PlacesOf(TitledList list) {
   return list == TitledList::kFolders ? ChainPlaces{30, 28, 12, kFolderFlag} : ChainPlaces{24, 22, 8, kListFlag};
 }
 
-// The stored title without its zero; empty when its length cannot be an
-// item's.
+}  // namespace
+
 std::string TitleOf(DbFileObject& file, Dbp record) {
   const std::uint16_t length = ReadDbWord(file, record + kTitleLength);
   const Dbp title = ReadDbLong(file, record + kTitle);
@@ -42,8 +42,6 @@ std::string TitleOf(DbFileObject& file, Dbp record) {
   std::string text(reinterpret_cast<const char*>(bytes), length);
   return text.substr(0, text.find('\0'));
 }
-
-}  // namespace
 
 Dbp FindFolderByTitle(DbFileObject& file, TitledList list, std::string_view title) {
   WalkGuard guard(file, kTitledRecordBytes);

@@ -5,6 +5,7 @@
 // folders.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "archiver/files/db_file_object.h"
@@ -14,6 +15,10 @@ namespace po::archiver {
 struct ArchiverState;
 
 enum class TitledList { kFolders, kLists };
+
+// The record's stored title without its zero; empty when its length
+// cannot be an item's.
+std::string TitleOf(DbFileObject& file, Dbp record);
 
 // The record whose title is `title` (compared whole, ignoring case), or 0.
 Dbp FindFolderByTitle(DbFileObject& file, TitledList list, std::string_view title);

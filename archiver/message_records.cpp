@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "archiver/cipher/cipher_layer.h"
+#include "archiver/cipher/cipher_primitives.h"
 #include "archiver/files/dos_calls.h"
 #include "archiver/storage/number_lookups.h"
 
@@ -51,10 +52,14 @@ RecordHeader DecodeHeader(const std::uint8_t* p) {
   return header;
 }
 
+// One unit of a record: read through the cipher layer, then its column
+// scramble taken off (every unit was scrambled on its own when written).
 bool ReadAt(FileHandle handle, std::uint64_t position, std::uint32_t n, std::uint8_t* into) {
   if (position + n > std::numeric_limits<std::uint32_t>::max()) return false;
   DosSeek(handle, static_cast<std::uint32_t>(position));
-  return ReadDbFile(handle, n, into) == n;
+  if (ReadDbFile(handle, n, into) != n) return false;
+  UnscrambleBlock(into, into, n);
+  return true;
 }
 
 // The fields from offset 32 must end exactly at the loaded part's end.

@@ -1,6 +1,7 @@
 #pragma once
 // Reading stored messages (MsgRecord) from the message database or from an
-// archive file: the 32-byte header, then the loaded part of at most 4,096
+// archive file, each unit (header, rest of the leading part, trailing
+// part) column-scrambled on its own: the 32-byte header, then the loaded part of at most 4,096
 // bytes (the header, the leading part and the trailing part) in one
 // buffer, and the walk over its fields.
 

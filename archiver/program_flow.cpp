@@ -1,6 +1,10 @@
 #include "archiver/program_flow.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <string>
 
 #include "archiver/archiver_state.h"
 #include "archiver/cipher/root_key_loader.h"
@@ -8,6 +12,7 @@
 #include "archiver/dos_services.h"
 #include "archiver/engine_setup.h"
 #include "archiver/files/dos_calls.h"
+#include "archiver/folder_job.h"
 #include "archiver/folders.h"
 #include "archiver/files/fatal_end.h"
 #include "archiver/files/io_retry_log.h"
@@ -111,8 +116,11 @@ int Run(ArchiverState& state, int argc, char** argv) {
   EnsureSpecialFolders(state);
   DropCachedPages(state.mailbox_file);
   DropCachedPages(state.post_office_file);
-  // The job is still to come.
-  EndProgram("SHELVER cannot archive yet: this build stops before the job step.\n", 1);
+  // A folder whose archiving failed is no success, though the others are
+  // still archived.
+  if (!RunJob(state)) QuitProgram(1);
+  PrintText("SHELVER process successful.\n");
+  QuitProgram(0);
 }
 
 }  // namespace
@@ -132,9 +140,17 @@ int ShelverMain(int argc, char** argv) {
   // state, which ends here.
   TheIoLogTexts() = IoLogTexts{};
   SetQuitFunction(nullptr);
-  // Output that could not be written (a full disk) is no success.
+  // Output that could not be written (a full disk) is no success, and is
+  // said so, as the other programs say it.
+  errno = 0;
   std::cout.flush();
-  if (!std::cout && code == 0) code = 1;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+    const int error = errno;
+    std::string line = "error writing standard output";
+    if (error != 0) line += std::string(": ") + std::strerror(error);
+    std::fputs((line + "\n").c_str(), stderr);
+    if (code == 0) code = 1;
+  }
   return ProcessExitCode(code);
 }
 

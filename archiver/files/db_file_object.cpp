@@ -72,7 +72,13 @@ bool OpenDbFile(DbFileObject& file, int flags) {
   file.handle = DosOpen(file.path, mode);
   if (file.handle == kNoHandle) return false;
   if (locked_for_good) {
-    LockRegionWithRetry(file.handle, 0);
+    // A file another station keeps locked through every try is one that
+    // cannot be opened now: the caller decides what that means.
+    if (!TryLockRegion(file.handle, 0)) {
+      DosClose(file.handle);
+      file.handle = kNoHandle;
+      return false;
+    }
     file.lock_state = kLockedForGood;
   }
   SelectFileCipher(file.handle, file.file_number, false);

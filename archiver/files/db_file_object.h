@@ -56,7 +56,8 @@ void SetReadOnlyAccess(bool read_only);
 bool ReadOnlyAccess();
 
 void InitDbFileObject(DbFileObject& file);
-// Opens file.path; returns false when it does not open.
+// Opens file.path; returns false when it does not open, and with
+// kOpenLockedForGood also when its lock stays taken through every try.
 bool OpenDbFile(DbFileObject& file, int flags);
 // Closes and opens the path again with the mode, keeping the cipher.
 bool ReopenDbFile(DbFileObject& file, std::uint16_t mode);

@@ -28,6 +28,16 @@ FileHandle DosCreate(const std::string& path) {
   return Succeeded(CurrentEnv()->CreatePrivateNew(path, &handle)) ? handle : kNoHandle;
 }
 
+FileHandle DosOpenPlain(const std::string& path, std::uint16_t mode) {
+  FileHandle handle = kNoHandle;
+  return Succeeded(CurrentEnv()->OpenUnlinked(path, mode, &handle)) ? handle : kNoHandle;
+}
+
+bool DosTruncate(FileHandle handle, std::uint32_t length) {
+  InvalidateReadBlock();
+  return Succeeded(CurrentEnv()->SetLength(handle, length));
+}
+
 bool DosClose(FileHandle handle) {
   if (handle == kNoHandle) return true;
   // The handle's number may come back from the next open: nothing of this
@@ -81,16 +91,20 @@ std::uint32_t DosFileSize(FileHandle handle) {
 
 std::uint64_t DosDiskFree(const std::string& path) { return CurrentEnv()->DiskFree(path).value_or(0); }
 
-void LockRegionWithRetry(FileHandle handle, std::uint32_t offset) {
+bool TryLockRegion(FileHandle handle, std::uint32_t offset, std::uint32_t length) {
   Env* env = CurrentEnv();
   ResetDisk();
   // Whatever was read before the lock may have changed on the disk.
   InvalidateReadBlock();
   for (int attempt = 1;; ++attempt) {
-    if (Succeeded(env->Lock(handle, offset, kRegionSize))) return;
-    if (attempt == kDosTries) EndProgram("Database file cannot be locked.\n", 1);
+    if (Succeeded(env->Lock(handle, offset, length))) return true;
+    if (attempt == kDosTries) return false;
     RetryPause();
   }
+}
+
+void LockRegionWithRetry(FileHandle handle, std::uint32_t offset) {
+  if (!TryLockRegion(handle, offset)) EndProgram("Database file cannot be locked.\n", 1);
 }
 
 void UnlockRegion(FileHandle handle, std::uint32_t offset) {

@@ -28,6 +28,11 @@ FileHandle DosOpen(const std::string& path, std::uint16_t mode);
 // Creates a new file only this user may read (scratch and archive files);
 // never over an existing name or through a link.
 FileHandle DosCreate(const std::string& path);
+// Opens an existing plain file: a link, directory or device by the name
+// is refused (kNoHandle) and left as it is.
+FileHandle DosOpenPlain(const std::string& path, std::uint16_t mode);
+// Cuts the file back to `length` bytes; false when it could not be.
+bool DosTruncate(FileHandle handle, std::uint32_t length);
 // Forgets the handle's cipher binding and the read block first; closing
 // handle 0 succeeds at once.
 bool DosClose(FileHandle handle);
@@ -50,6 +55,9 @@ std::uint64_t DosDiskFree(const std::string& path);
 // fatal. Makes the read block invalid, so that what is read under the lock
 // comes from the disk.
 void LockRegionWithRetry(FileHandle handle, std::uint32_t offset);
+// Locks the `length` bytes at `offset` with the same tries, but answers
+// false instead of ending the program when they are used up.
+bool TryLockRegion(FileHandle handle, std::uint32_t offset, std::uint32_t length = kRegionSize);
 // No retry; a failure is fatal.
 void UnlockRegion(FileHandle handle, std::uint32_t offset);
 // The DOS sharing retry count has no counterpart here: does nothing.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "archiver/files/db_page_cache.h"
 #include "archiver/files/fatal_end.h"
 #include "archiver/storage/space_allocation.h"
+#include "platform/env.h"
 
 namespace po::archiver {
 namespace {
@@ -47,12 +49,41 @@ Dbp TableEntry(DbFileObject& file, Dbp link, std::uint32_t entry_size, std::int3
 }  // namespace
 
 WalkGuard::WalkGuard(DbFileObject& file, std::uint32_t step_bytes)
-    : file_(file), step_bytes_(std::max<std::uint32_t>(step_bytes, 1)) {}
+    : file_(file),
+      step_bytes_(std::max<std::uint32_t>(step_bytes, 1)),
+      end_at_start_(ReadDbLong(file, 0)),
+      held_at_start_(end_at_start_) {
+  // Pages not yet on the disk are in the cache, so at most that many
+  // pages lie past the file's length.
+  std::uint32_t length = 0;
+  if (file.handle != kNoHandle && CurrentEnv()->Length(file.handle, &length) == kDosOk) {
+    held_at_start_ = std::min<std::uint64_t>(end_at_start_, std::uint64_t{length} + kCachePages * kPageBytes);
+  }
+}
 
 void WalkGuard::Step() {
   ++steps_;
   // Re-read each time: a walk that makes blocks moves the end pointer.
-  if (steps_ > ReadDbLong(file_, 0) / step_bytes_ + 1) IndexOutOfRange();
+  const std::uint32_t end = ReadDbLong(file_, 0);
+  const std::uint64_t made = end > end_at_start_ ? end - end_at_start_ : 0;
+  if (steps_ > (held_at_start_ + made) / step_bytes_ + 1) IndexOutOfRange();
+}
+
+TwoLevelTableReader::TwoLevelTableReader(DbFileObject& file, Dbp link, std::uint32_t entry_size)
+    : file_(file), link_(link), entry_size_(entry_size), guard_(file, BlockBytes(kLinkBytes)) {}
+
+Dbp TwoLevelTableReader::Find(std::int32_t n) {
+  CheckNumber(n);
+  const std::int32_t level_one_entry = (n - 1) / kBlockEntries;  // from 0
+  const auto block = static_cast<std::size_t>(level_one_entry / kBlockEntries);
+  while (level_one_blocks_.size() <= block) {
+    const Dbp next = ReadDbLong(file_, level_one_blocks_.empty() ? link_ : level_one_blocks_.back());
+    if (next == 0) return 0;
+    level_one_blocks_.push_back(next);
+    guard_.Step();
+  }
+  const Dbp level_one = level_one_blocks_[block] + kLinkBytes + kLinkBytes * (level_one_entry % kBlockEntries);
+  return ChainEntry(file_, level_one, entry_size_, (n - 1) % kBlockEntries + 1, false);
 }
 
 Dbp GetIndexEntry(DbFileObject& file, Dbp link, std::uint32_t entry_size, std::int32_t n) {

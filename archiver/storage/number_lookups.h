@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "archiver/files/db_file_object.h"
+#include "archiver/storage/index_tables.h"
 
 namespace po::archiver {
 
@@ -16,5 +17,16 @@ namespace po::archiver {
 Dbp EntryByNumber(DbFileObject& dirvault, std::int32_t user_number);
 // -1 when the slot has no entry, also for slots of 0 or below.
 std::int32_t MessagePosition(DbFileObject& dirvault, std::int32_t slot);
+
+// MessagePosition for many slots in one pass (see TwoLevelTableReader).
+class MessagePositions {
+ public:
+  explicit MessagePositions(DbFileObject& dirvault);
+  std::int32_t Position(std::int32_t slot);
+
+ private:
+  DbFileObject& dirvault_;
+  TwoLevelTableReader table_;
+};
 
 }  // namespace po::archiver

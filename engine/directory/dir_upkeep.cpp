@@ -99,6 +99,7 @@ EngineError DirUpkeep::AddEntry(const StoredName& name, char kind, std::string_v
   current_ = 0;
   DBP entry = 0;
   const std::optional<DBP> guess = GuessPlace(name);
+  bool mailbox_made = false;
   {
     UpdateScope update(dirvault_);
     entry = PlaceEntry(0, name, true, guess);
@@ -117,15 +118,20 @@ EngineError DirUpkeep::AddEntry(const StoredName& name, char kind, std::string_v
       flags |= entry_flag::kNoMailbox;
       WriteFlags(entry, flags);
     }
+    // The mailbox file is made before the new entry is written: a station
+    // that dies in between leaves a file that no entry names (the next
+    // entry of its number is refused and the number stays taken, as for
+    // any file found there), never an entry without its mailbox.
+    if ((flags & entry_flag::kNoMailbox) == 0) {
+      if (upkeep::CreateMailbox(session_, upkeep::LoadEntry(dirvault_, entry).user_number) != err::kOk) {
+        update.Commit();
+        return UndoAdd(entry, remembered, false, err::kFailure);
+      }
+      mailbox_made = true;
+    }
     update.Commit();
   }
   current_ = entry;
-  const std::int32_t number = upkeep::LoadEntry(dirvault_, entry).user_number;
-  bool mailbox_made = false;
-  if ((flags & entry_flag::kNoMailbox) == 0) {
-    if (upkeep::CreateMailbox(session_, number) != err::kOk) return UndoAdd(entry, remembered, false, err::kFailure);
-    mailbox_made = true;
-  }
   if (!password.empty()) {
     if (EngineError set = SetUserPassword(password); set != err::kOk) {
       return UndoAdd(entry, remembered, mailbox_made, set);

@@ -1,5 +1,8 @@
 #include "engine/files/page_table.h"
 
+#include <algorithm>
+#include <array>
+
 #include "engine/files/block_crc.h"
 #include "engine/base/byte_order.h"
 #include "engine/files/db_header.h"
@@ -139,10 +142,18 @@ bool PageTable::BeginUpdate() {
 
 bool PageTable::EndUpdate() {
   if (lock_state_ == 0) Session::Fail(session(), err::kUpdateEndedTwice);
-  for (int slot = 0; slot < kSlots; ++slot) WriteBack(slot, false);
+  WriteBackInSafeOrder();
   lock_state_ = 0;
   UnlockAfterUpdate(0);
   return true;
+}
+
+void PageTable::WriteBackInSafeOrder() {
+  WriteBack(0, false);
+  std::array<int, kSlots - 1> others{};
+  for (int i = 1; i < kSlots; ++i) others[static_cast<std::size_t>(i - 1)] = i;
+  std::sort(others.begin(), others.end(), [this](int a, int b) { return slots_[a].page > slots_[b].page; });
+  for (int slot : others) WriteBack(slot, false);
 }
 
 void PageTable::AbandonUpdate() noexcept {

@@ -89,7 +89,14 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   // when an update is already open.
   bool BeginUpdate();
   // Writes back every changed page (verified) and unlocks. Fatal -29
-  // without an open update.
+  // without an open update. A station can die between two page writes:
+  // page 0 (the end pointer and the space counters) goes first, so space
+  // is taken before anything is written into it; then the other pages
+  // from the highest down, since new records lie at the end of the file,
+  // above the records that name them, so that a record is written before
+  // a link to it. What still needs a journal: a link or counter on page 0
+  // naming a record on another page, and counters kept on another page
+  // than their chain.
   bool EndUpdate();
   bool InUpdate() const { return lock_state_ != 0; }
   // Ends an open update without writing: its changed pages are dropped and
@@ -160,6 +167,8 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   // `stored` and its deciphered form into `buffer`: from the kept page when
   // its stored bytes are unchanged, else deciphered. The count read.
   std::uint32_t ReadPageAt(std::int32_t page, std::uint8_t* stored, std::uint8_t* buffer, bool* recalled);
+  // EndUpdate's writes, in the order EndUpdate tells.
+  void WriteBackInSafeOrder();
   bool SlotIsStale(const Slot& slot) const;
   // Frees the eight slots and gives their buffers back to the cache.
   void FreeSlots() noexcept;

@@ -19,6 +19,7 @@
 #include "messages/record/head_strm.h"
 #include "messages/record/msg_record_header.h"
 #include "fuzz/support/fuzz_office.h"
+#include "tests/messages/pcx_images.h"
 
 using namespace po;
 
@@ -84,6 +85,29 @@ std::vector<std::uint8_t> ArchiveOfFirstRecords(fuzz::FuzzOffice& office, std::u
   return archive;
 }
 
+std::vector<std::uint8_t> Bytes(std::uint8_t selector, const std::string& text) {
+  std::vector<std::uint8_t> out{selector};
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
+// The content target's seeds: stored text records, Group 3 lines with
+// their bytes per line, a PCX file to import, stored fax content of both
+// encodings.
+void WriteContentSeeds(const std::string& corpus) {
+  const std::string text = std::string("\x00\x09\xE8\x07Hello", 9) + std::string("\x00\x08\xE8\x07+\x01\x02x", 8) +
+                           std::string("\x00\x04\xE1\x06", 4);
+  WriteSeed(corpus, "content", "stored-text", Bytes(0, text));
+  const test::Bitmap picture = test::MakeBitmap(200, 6, 7);
+  const std::uint32_t bytes = picture.bytes_per_line;
+  const std::string width{static_cast<char>(bytes & 0xFF), static_cast<char>(bytes >> 8)};
+  WriteSeed(corpus, "content", "group3-lines", Bytes(1, width + test::Group3Lines(picture, bytes * 8)));
+  WriteSeed(corpus, "content", "pcx-import", Bytes(2, test::PcxFile(picture)));
+  WriteSeed(corpus, "content", "stored-pcx", Bytes(3, test::PcxFile(picture)));
+  WriteSeed(corpus, "content", "stored-group3",
+            Bytes(3, test::PcxHeaderBytes(200, 6, 0, 3, 1) + test::Group3Lines(picture, bytes * 8)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,5 +139,12 @@ int main(int argc, char** argv) {
   WriteSeed(corpus, "shelver_config", "shelver-ri", std::vector<std::uint8_t>(resources.begin(), resources.end()));
   const std::string ini = "\x01; settings\r\n[]\r\nCMD=/FOLDERS\r\n[SHELVER]\nTEMP = c:\\tmp\n";
   WriteSeed(corpus, "shelver_config", "ini", std::vector<std::uint8_t>(ini.begin(), ini.end()));
+  WriteContentSeeds(corpus);
+  std::vector<std::uint8_t> shelver_dirvault{0};
+  shelver_dirvault.insert(shelver_dirvault.end(), dirvault.begin(), dirvault.end());
+  WriteSeed(corpus, "shelver_pages", "dirvault", shelver_dirvault);
+  std::vector<std::uint8_t> shelver_mailbox{1};
+  shelver_mailbox.insert(shelver_mailbox.end(), mailbox.begin(), mailbox.end());
+  WriteSeed(corpus, "shelver_pages", "usr00001", shelver_mailbox);
   return 0;
 }

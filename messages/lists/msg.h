@@ -174,6 +174,9 @@ class Msg : public EngineObject {
   std::int16_t MarkRead(std::int16_t value);
   // The link or first-link field whose next link is `id`.
   DBP Predecessor(DBP id, const MessageLink& link);
+  // True when the chain still holds the link (a link marked unlinked by a
+  // station that died before its whole update was written).
+  bool StillChained(DBP id, const MessageLink& link);
   void LowerCounters(bool unread);
   void* ItemSummary(void* buffer, std::size_t size);
   void* FirstRecipient(void* buffer, std::size_t size);

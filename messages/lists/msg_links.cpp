@@ -113,6 +113,21 @@ void Msg::LowerCounters(bool unread) {
   }
 }
 
+bool Msg::StillChained(DBP id, const MessageLink& link) {
+  if (link.back == head_link_ || (link.back != 0 && titled_->IsRecordPlace(link.back, MessageLink::kSize))) {
+    if (titled_->ReadLong(link.back) == id) return true;
+  }
+  DBP at = head_link_;
+  const std::uint32_t bound = titled_->WalkBound(MessageLink::kSize);
+  for (std::uint32_t steps = 0; steps <= bound; ++steps) {
+    const DBP next = titled_->ReadLong(at);
+    if (next == id) return true;
+    if (next == 0 || !titled_->IsRecordPlace(next, MessageLink::kSize)) return false;
+    at = next;
+  }
+  return false;
+}
+
 bool Msg::Unlink(bool send_receipt) {
   const DBP id = current_;
   MessageLink link = *CurrentLink();
@@ -123,8 +138,10 @@ bool Msg::Unlink(bool send_receipt) {
   link = *CurrentLink();
   // A link that another station took out already was counted out then:
   // lowering the counters or the reference count again would lose a
-  // message that is still held elsewhere.
-  if ((link.flags & link_flag::kDeleted) != 0) {
+  // message that is still held elsewhere. One marked but still in the
+  // chain was being taken out by a station that died before all of its
+  // update was written: that unlink is finished here.
+  if ((link.flags & link_flag::kDeleted) != 0 && !StillChained(id, link)) {
     update.Commit();
     return false;
   }
@@ -151,9 +168,11 @@ std::int16_t Msg::Delete() {
   std::uint32_t sequence = 0;
   GetLinkNumbers(&slot, &sequence);
   if (!Unlink(session_->receipt_mode())) return err::kFailure;
-  if (slot != 0) HeadBuf(session_, slot, sequence).AdjustRefCount(-1);
+  // The link is gone either way; a count that could not be lowered (its
+  // space then stays taken) is the answer, not success.
+  const EngineError lowered = slot != 0 ? HeadBuf(session_, slot, sequence).AdjustRefCount(-1) : err::kOk;
   First();
-  return err::kOk;
+  return lowered;
 }
 
 std::int16_t Msg::CopyToContainer(Msg& source, bool move) {
@@ -175,21 +194,27 @@ std::int16_t Msg::CopyToContainer(Msg& source, bool move) {
   const bool receipts = !move && session_->receipt_mode();
   if (receipts) flags = static_cast<std::uint16_t>((flags | link_flag::kRead) & ~link_flag::kReceiptWanted);
 
-  // The new link first: until it stands, the source keeps the message.
+  // The new link's reference is counted before the link is written, and
+  // the new link stands before the source goes: a station that dies in
+  // between leaves a count above the links (space that is never freed),
+  // never a link to a freed record.
+  if (const EngineError counted = stored.AdjustRefCount(1); counted != err::kOk) return counted;
   const auto [error, id] = InsertLink(flags, slot, sequence);
-  if (error != err::kOk || id == 0) return err::kFailure;
+  if (error != err::kOk || id == 0) {
+    stored.AdjustRefCount(-1);
+    return err::kFailure;
+  }
   current_ = id;
   cached_last_ = id;
   LoadCurrent();
 
   if (move) {
     // A source that another station unlinked meanwhile gave up its
-    // reference then: the new link keeps the message with one of its own.
-    if (!source.Unlink(false)) stored.AdjustRefCount(1);
+    // reference then: the new link keeps the one counted for it.
+    const EngineError lowered = source.Unlink(false) ? stored.AdjustRefCount(-1) : err::kOk;
     source.First();
-    return err::kOk;
+    return lowered;
   }
-  stored.AdjustRefCount(1);
   if (receipts && (source_flags & link_flag::kReceiptWanted) != 0) {
     source.ClearReceiptWanted();
     source.SendReceipt();

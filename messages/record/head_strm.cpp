@@ -123,12 +123,24 @@ int HeadStrm::Load(std::int32_t position) {
   if (position == -1) position = position_;
   if (header_loaded_ && position == position_ && position >= 0) return MsgRecordHeader::kSize;
   header_loaded_ = false;
-  if (position < 0) position = ResolvePosition();
-  position_ = position;
-  if (position >= 0 && Reserve(MsgRecordHeader::kSize) && ReadUnit(0, 0, MsgRecordHeader::kSize) &&
-      header().IsSound(expected_sequence_)) {
-    header_loaded_ = true;
-    return MsgRecordHeader::kSize;
+  const bool by_slot = position < 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (by_slot) position = ResolvePosition();
+    position_ = position;
+    if (position >= 0 && Reserve(MsgRecordHeader::kSize) && ReadUnit(0, 0, MsgRecordHeader::kSize) &&
+        header().IsSound(expected_sequence_)) {
+      header_loaded_ = true;
+      return MsgRecordHeader::kSize;
+    }
+    // What this station has cached may be older than the disk: another
+    // station may have freed the slot and stored another record where the
+    // cached slot table or read block still shows the old one. The record
+    // is unreadable only when a fresh read says so too.
+    if (file_ == nullptr || !InMessageFile()) break;
+    file_->Flush();
+    // (Inside an update of dirvault its pages are already fresh.)
+    UserPT* dirvault = session_->post_office_table();
+    if (by_slot && dirvault != nullptr && !dirvault->InUpdate()) dirvault->DropPages();
   }
   position_ = -1;
   if (capacity_ >= MsgRecordHeader::kSize) std::memset(buffer_.get(), 0, MsgRecordHeader::kSize);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archiver/archiver_state.h"
+#include "archiver/cipher/cipher_primitives.h"
 #include "archiver/directory_names.h"
 #include "archiver/files/dos_calls.h"
 #include "archiver/folders.h"
@@ -65,7 +66,14 @@ std::string Record(const RecordSpec& plan, std::int64_t total = -1, std::int64_t
   PutWord(header, 10, plan.kind);
   PutWord(header, 12, static_cast<std::uint16_t>(plan.references));
   PutLong(header, 14, plan.sequence);
-  return header + plan.leading + plan.body + plan.trailing;
+  // Every unit goes to the file column-scrambled on its own, as both
+  // engines write them.
+  auto scrambled = [](std::string unit) {
+    ScrambleBlock(reinterpret_cast<const std::uint8_t*>(unit.data()), reinterpret_cast<std::uint8_t*>(unit.data()),
+                  unit.size());
+    return unit;
+  };
+  return scrambled(header) + scrambled(plan.leading) + plan.body + scrambled(plan.trailing);
 }
 
 class RecordFileTest : public ::testing::Test {
@@ -141,9 +149,7 @@ TEST_F(RecordFileTest, ArchiveRecordsWalked) {
 
 TEST_F(RecordFileTest, DamagedArchiveRecordsAreRefused) {
   const RecordSpec live{'M', 1, 9, Fields(24), "body", Fields(10)};
-  std::string zero_total = Record(live);
-  PutLong(zero_total, 0, 0);
-  PutLong(zero_total, 4, 0);
+  const std::string zero_total = Record(live, 0, 0);
   const std::string cut = Record(live);
   struct Case {
     const char* what;

@@ -26,7 +26,10 @@ namespace po::archiver {
 namespace {
 
 const std::string kBanner = "\nSHELVER  1.0\n\n";
-const std::string kJob = "SHELVER cannot archive yet: this build stops before the job step.\n";
+// Logged in, the job asks for the folder title; the end of the input is
+// Escape there.
+const std::string kJob = "folder title: \n";
+constexpr int kJobExit = 2;
 const std::string kDirectoryPrompt = "Post office directory: \n";
 const std::string kNamePrompt = "Name: \n";
 const std::string kPasswordPrompt = "Password: \n";
@@ -71,14 +74,14 @@ TEST_P(ShelverLoginTest, LogInCases) {
   const std::uint32_t forced = 0xFFFFFFFF;
   const std::vector<std::string> on_p = {"/DP:\\"};
   const LoginCase cases[] = {
-      {"three plain words, the first two a name", {"Elena", "Garcia", "maple", "P:\\"}, "", {}, {}, kJob, 1, {}},
-      {"two plain words that form a name", {"Elena", "Garcia", "P:\\"}, "maple\n", {}, {}, kPasswordPrompt + kJob, 1,
+      {"three plain words, the first two a name", {"Elena", "Garcia", "maple", "P:\\"}, "", {}, {}, kJob, kJobExit, {}},
+      {"two plain words that form a name", {"Elena", "Garcia", "P:\\"}, "maple\n", {}, {}, kPasswordPrompt + kJob, kJobExit,
        {}},
       {"the name typed last, comma, first", on_p, "Smith, Jane\nwinter42\n", {}, {},
-       kNamePrompt + kPasswordPrompt + kJob, 1, {}},
-      {"a name through an alias", {"Ellie", "maple", "P:\\"}, "", {}, {}, kJob, 1,
+       kNamePrompt + kPasswordPrompt + kJob, kJobExit, {}},
+      {"a name through an alias", {"Ellie", "maple", "P:\\"}, "", {}, {}, kJob, kJobExit,
        [](ShelverPostOffice& po) { EXPECT_TRUE(SameDay(po.LoginDate(kElena), Today())); }},
-      {"the password word in another case", {"Elena", "Garcia", "MAPLE", "P:\\"}, "", {}, {}, kJob, 1, {}},
+      {"the password word in another case", {"Elena", "Garcia", "MAPLE", "P:\\"}, "", {}, {}, kJob, kJobExit, {}},
       {"3 allowed, 2 recorded: one wrong try locks", With(With(kJaneWords, "wrong"), "P:\\"), "", Policy(0, 0, 3),
        UserRecordState{2, false, 0}, kWrong, 1,
        [](ShelverPostOffice& po) {
@@ -91,26 +94,26 @@ TEST_P(ShelverLoginTest, LogInCases) {
        UserRecordState{3, false, 0}, kPasswordPrompt + kWrong, 1,
        [](ShelverPostOffice& po) { EXPECT_TRUE(po.UserRecord(kJane).locked); }},
       {"no limit: not counted, an old count reset", With(kJaneWords, "P:\\"), "wrong\nwinter42\n", Policy(0, 0, 0),
-       UserRecordState{5, false, 0}, kPasswordPrompt + kWrong + kPasswordPrompt + kJob, 1,
+       UserRecordState{5, false, 0}, kPasswordPrompt + kWrong + kPasswordPrompt + kJob, kJobExit,
        [](ShelverPostOffice& po) { EXPECT_EQ(po.UserRecord(kJane).failed_logins, 0); }},
       {"change date -1, lifetime 0: expired", With(With(kJaneWords, "winter42"), "P:\\"), "spring7\n", Policy(0, 0, 0),
-       UserRecordState{0, false, forced}, kExpired + kNewPrompt + kJob, 1,
+       UserRecordState{0, false, forced}, kExpired + kNewPrompt + kJob, kJobExit,
        [](ShelverPostOffice& po) {
          EXPECT_EQ(po.EngineLogin("Smith, Jane", "spring7"), 0);
          EXPECT_NE(po.EngineLogin("Smith, Jane", "winter42"), 0);
        }},
       {"no password needed, the empty one stored: no prompt", {"Robert", "Brown", "P:\\"}, "", Policy(-1, 0, 0), {},
-       kJob, 1, {}},
+       kJob, kJobExit, {}},
       {"Escape in the change dialog", With(With(kJaneWords, "winter42"), "P:\\"), "", {}, UserRecordState{0, false, forced},
        kExpired + kNewPrompt, 254, {}},
       {"a new password equal to the old one, with a lifetime", With(With(kJaneWords, "winter42"), "P:\\"),
        "WINTER42\nautumn3\n", Policy(0, 30, 0), UserRecordState{0, false, forced},
-       kExpired + kNewPrompt + "New password must be different from old one.\n " + kNewPrompt + kJob, 1, {}},
+       kExpired + kNewPrompt + "New password must be different from old one.\n " + kNewPrompt + kJob, kJobExit, {}},
       {"a too short password must be changed, verified", With(With(kJaneWords, "winter42"), "P:\\"),
        "abc\nlonger123\nother1234\nlonger123\nlonger123\n", Policy(8, 0, 0, 2), {},
        kTooShort + kNewPrompt + kTooShort + kNewPrompt + kAgainPrompt +
            "Second password doesn't match first password.\n" + kNewPrompt + kAgainPrompt + kJob,
-       1,
+       kJobExit,
        [](ShelverPostOffice& po) { EXPECT_EQ(po.EngineLogin("Smith, Jane", "longer123"), 0); }},
       {"Escape at the password after a wrong try", With(kJaneWords, "P:\\"), "wrong\n", Policy(0, 0, 5), {},
        kPasswordPrompt + kWrong + kPasswordPrompt, 2,
@@ -121,12 +124,12 @@ TEST_P(ShelverLoginTest, LogInCases) {
        kNamePrompt + "name not in directory\n" + kNamePrompt + "name not in directory\n" + kNamePrompt, 1, {}},
       {"Escape at the name", on_p, "", {}, {}, kNamePrompt, 2, {}},
       {"a post-office entry with the post office's password", {"BRANCHNORTH", "Secret", "P:\\"}, "", {}, {}, kJob,
-       1, {}},
+       kJobExit, {}},
       {"a remote user", {"Anna", "Lindqvist", "P:\\"}, "", {}, {}, "Remote users may not access mail locally.", 1, {}},
       {"a locked mailbox", With(With(kJaneWords, "winter42"), "P:\\"), "", {}, UserRecordState{0, true, 0},
        "Your mailbox is locked. Please see your administrator.", 255, {}},
       {"a password word too long", With(With(kJaneWords, std::string(64, 'p')), "P:\\"), "winter42\n", {}, {},
-       "Tarnwick password too long." + kPasswordPrompt + kJob, 1, {}},
+       "Tarnwick password too long." + kPasswordPrompt + kJob, kJobExit, {}},
       {"a password of 63 characters at the prompt", With(kJaneWords, "P:\\"), std::string(63, 'p') + "\n", {}, {},
        kPasswordPrompt + kWrong + kPasswordPrompt, 2, {}},
   };
@@ -189,9 +192,9 @@ TEST_P(ShelverLoginTest, DamagedEntriesAndMailboxes) {
 TEST_P(ShelverLoginTest, FirstPasswordOfAUserWithoutOne) {
   ShelverPostOffice po(GetParam());
   po.SetPolicy(Policy(-1, 0, 0));
-  ExpectRun(po.Run({"Robert", "Brown", "P:\\"}, "\n"), kNewPrompt + kJob, 1, "an empty one");
+  ExpectRun(po.Run({"Robert", "Brown", "P:\\"}, "\n"), kNewPrompt + kJob, kJobExit, "an empty one");
   EXPECT_EQ(po.EngineLogin("Brown, Robert", ""), 0);
-  ExpectRun(po.Run({"Robert", "Brown", "P:\\"}), kJob, 1, "then none asked");
+  ExpectRun(po.Run({"Robert", "Brown", "P:\\"}), kJob, kJobExit, "then none asked");
 }
 
 TEST_P(ShelverLoginTest, NameOptionBesidePlainWords) {
@@ -199,19 +202,19 @@ TEST_P(ShelverLoginTest, NameOptionBesidePlainWords) {
   const std::string config = po.File("../shelver.ini");
   std::ofstream(config) << "[]\nCMD=/NGarcia,Elena /DP:\\\n";
   ::chmod(config.c_str(), 0600);
-  ExpectRun(po.Run({"Jane", "Smith", "winter42"}, "", {"TWCONFIG=" + config}), kJob, 1, "words win");
-  ExpectRun(po.Run({}, "maple\n", {"TWCONFIG=" + config}), kPasswordPrompt + kJob, 1, "the option");
+  ExpectRun(po.Run({"Jane", "Smith", "winter42"}, "", {"TWCONFIG=" + config}), kJob, kJobExit, "words win");
+  ExpectRun(po.Run({}, "maple\n", {"TWCONFIG=" + config}), kPasswordPrompt + kJob, kJobExit, "the option");
 }
 
 TEST_P(ShelverLoginTest, LoginStampAndPasswordBothWays) {
   ShelverPostOffice po(GetParam());
   po.SetUserRecord(kJane, UserRecordState{0, false, 0xFFFFFFFF});
-  ExpectRun(po.Run(With(With(kJaneWords, "winter42"), "P:\\"), "fresh99\n"), kExpired + kNewPrompt + kJob, 1,
+  ExpectRun(po.Run(With(With(kJaneWords, "winter42"), "P:\\"), "fresh99\n"), kExpired + kNewPrompt + kJob, kJobExit,
             "changed in SHELVER");
   EXPECT_TRUE(SameDay(po.LoginDate(kJane), Today()));
   EXPECT_TRUE(SameDay(DateStamp(po.UserRecord(kJane).change_date), Today()));
   EXPECT_EQ(po.EngineLogin("Smith, Jane", "fresh99"), 0);
-  ExpectRun(po.Run(With(With(kJaneWords, "FRESH99"), "P:\\")), kJob, 1, "and used again");
+  ExpectRun(po.Run(With(With(kJaneWords, "FRESH99"), "P:\\")), kJob, kJobExit, "and used again");
   EXPECT_TRUE(test::AuditDirectory(po.builder()).problems.empty());
 }
 
@@ -246,19 +249,19 @@ TEST_P(ShelverLoginTest, DraftsMadeWhereTheEngineFindsIt) {
   ASSERT_EQ(test::ListBuilder(po.directory(), "HEADOFFICE", "Secret")
                 .AddFolders("Smith, Jane", "winter42", {"Zebra", "archive"}),
             0);
-  ExpectRun(po.Run(With(With(kJaneWords, "winter42"), "P:\\")), kJob, 1, "first run");
+  ExpectRun(po.Run(With(With(kJaneWords, "winter42"), "P:\\")), kJob, kJobExit, "first run");
   std::uint32_t count = 0;
   EXPECT_EQ(EngineFolderTitles(po, "Smith, Jane", "winter42", &count),
             (std::vector<std::string>{"archive", "Drafts", "Zebra"}));
   EXPECT_EQ(count, 3u);
   const std::string before = FileBytes(po.File("usr00002"));
-  ExpectRun(po.Run(With(With(kJaneWords, "winter42"), "P:\\")), kJob, 1, "second run");
+  ExpectRun(po.Run(With(With(kJaneWords, "winter42"), "P:\\")), kJob, kJobExit, "second run");
   EXPECT_EQ(FileBytes(po.File("usr00002")), before);
 }
 
 TEST_P(ShelverLoginTest, DraftsAsTheOnlyFolder) {
   ShelverPostOffice po(GetParam());
-  ExpectRun(po.Run({"Robert", "Brown", "P:\\"}, "first1\n"), kNewPrompt + kJob, 1, "no folder before");
+  ExpectRun(po.Run({"Robert", "Brown", "P:\\"}, "first1\n"), kNewPrompt + kJob, kJobExit, "no folder before");
   std::uint32_t count = 0;
   EXPECT_EQ(EngineFolderTitles(po, "Brown, Robert", "first1", &count), (std::vector<std::string>{"Drafts"}));
   EXPECT_EQ(count, 1u);
@@ -301,7 +304,7 @@ TEST(ShelverProcessListTest, NoPasswordOrPlainWordsWhileWaiting) {
       EXPECT_EQ(cmdline.find(hidden), std::string::npos) << args[0] << ": " << hidden;
     }
     running.SendLine("winter42");
-    EXPECT_EQ(running.Finish().exit_code, 1) << args[0];
+    EXPECT_EQ(running.Finish().exit_code, kJobExit) << args[0];
   }
 }
 

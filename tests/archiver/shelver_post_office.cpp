@@ -90,17 +90,42 @@ void ShelverPostOffice::SetMailboxWord(std::int32_t number, std::uint32_t dbp, s
                       [&](test::PageImage& image) { image.SetWord(dbp, value); });
 }
 
-UserRecordState ShelverPostOffice::UserRecord(std::int32_t number) {
+void ShelverPostOffice::SetMailboxLong(std::int32_t number, std::uint32_t dbp, std::uint32_t value) {
+  Crypt dirvault(nullptr, builder_.Path("dirvault"), &builder_.root_source());
+  if (!dirvault.Open(kOpenReadOnly)) throw std::runtime_error("cannot open dirvault");
+  test::EditPagedFile(MailboxPath(number), &dirvault.cipher(), builder_.setup().format_level,
+                      [&](test::PageImage& image) { image.SetLong(dbp, value); });
+}
+
+std::uint32_t ShelverPostOffice::MailboxLong(std::int32_t number, std::uint32_t dbp) {
+  std::uint32_t value = 0;
+  ReadMailbox(number, [&](test::PageImage& image) { value = image.Long(dbp); });
+  return value;
+}
+
+std::uint16_t ShelverPostOffice::MailboxWord(std::int32_t number, std::uint32_t dbp) {
+  std::uint16_t value = 0;
+  ReadMailbox(number, [&](test::PageImage& image) { value = image.Word(dbp); });
+  return value;
+}
+
+void ShelverPostOffice::ReadMailbox(std::int32_t number, const std::function<void(test::PageImage&)>& read) {
   Crypt dirvault(nullptr, builder_.Path("dirvault"), &builder_.root_source());
   if (!dirvault.Open(kOpenReadOnly)) throw std::runtime_error("cannot open dirvault");
   Crypt mailbox(nullptr, MailboxPath(number), &dirvault.cipher());
   if (!mailbox.Open(kOpenReadOnly)) throw std::runtime_error("cannot open the mailbox file");
   test::PageImage image(mailbox);
-  const DBP record = image.Long(header::kMainRecord);
+  read(image);
+}
+
+UserRecordState ShelverPostOffice::UserRecord(std::int32_t number) {
   UserRecordState state;
-  state.failed_logins = image.Word(record + kUserRecordFailures);
-  state.locked = (*image.At(record + kUserRecordFlags, 1) & 1) != 0;
-  state.change_date = image.Long(record + kUserRecordChangeDate);
+  ReadMailbox(number, [&](test::PageImage& image) {
+    const DBP record = image.Long(header::kMainRecord);
+    state.failed_logins = image.Word(record + kUserRecordFailures);
+    state.locked = (*image.At(record + kUserRecordFlags, 1) & 1) != 0;
+    state.change_date = image.Long(record + kUserRecordChangeDate);
+  });
   return state;
 }
 
@@ -117,6 +142,13 @@ void ShelverPostOffice::SetDirvaultLong(std::uint32_t dbp, std::uint32_t value) 
 void ShelverPostOffice::SetDirvaultByte(std::uint32_t dbp, std::uint8_t value) {
   test::EditPagedFile(builder_.Path("dirvault"), &builder_.root_source(), builder_.setup().format_level,
                       [&](test::PageImage& image) { *image.At(dbp, 1) = value; });
+}
+
+std::uint32_t ShelverPostOffice::DirvaultLong(std::uint32_t dbp) {
+  Crypt dirvault(nullptr, builder_.Path("dirvault"), &builder_.root_source());
+  if (!dirvault.Open(kOpenReadOnly)) throw std::runtime_error("cannot open dirvault");
+  test::PageImage image(dirvault);
+  return image.Long(dbp);
 }
 
 std::uint32_t ShelverPostOffice::EntryOf(std::int32_t number) {

@@ -6,12 +6,14 @@
 // runs.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/base/date_time.h"
 #include "tests/support/directory_writer.h"
+#include "tests/support/page_image.h"
 #include "tests/support/post_office_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_process.h"
@@ -47,6 +49,13 @@ class ShelverPostOffice {
   UserRecordState UserRecord(std::int32_t number);
   // Changes a word of a mailbox file's header.
   void SetMailboxWord(std::int32_t number, std::uint32_t dbp, std::uint16_t value);
+  // Reads a word or a long of a mailbox file.
+  std::uint16_t MailboxWord(std::int32_t number, std::uint32_t dbp);
+  std::uint32_t MailboxLong(std::int32_t number, std::uint32_t dbp);
+  // Changes a long of a mailbox file.
+  void SetMailboxLong(std::int32_t number, std::uint32_t dbp, std::uint32_t value);
+  // Reads a long of dirvault.
+  std::uint32_t DirvaultLong(std::uint32_t dbp);
   // Changes a word or a byte of dirvault.
   void SetDirvaultWord(std::uint32_t dbp, std::uint16_t value);
   void SetDirvaultByte(std::uint32_t dbp, std::uint8_t value);
@@ -71,6 +80,7 @@ class ShelverPostOffice {
 
  private:
   std::string MailboxPath(std::int32_t number) const;
+  void ReadMailbox(std::int32_t number, const std::function<void(test::PageImage&)>& read);
 
   test::TempDir dir_;
   test::TempDir work_;

@@ -203,14 +203,14 @@ TEST_F(ShelverRunTest, PasswordInTheConfigurationFile) {
   Check(Run({"/Pother"}, {Config("open2.ini", "/Pwinter42", 0644)}), {kStop, 2}, "overridden");
 }
 
-// The usage that cannot be written is not a success.
+// The usage that cannot be written is not a success, and is said so.
 TEST_F(ShelverRunTest, OutputThatCannotBeWritten) {
   test::ToolCall call;
   call.program = "/bin/sh";
   call.args = {"-c", "exec \"$0\" /? > /dev/full", std::string(PO_BIN_DIR) + "/shelver"};
   const test::ToolOutput output = test::RunToolProcess(call);
   EXPECT_EQ(output.exit_code, 1);
-  EXPECT_EQ(output.err, "");
+  EXPECT_EQ(output.err.rfind("error writing standard output", 0), 0u) << output.err;
 }
 
 TEST_F(ShelverRunTest, LongArguments) {

@@ -121,6 +121,21 @@ TEST_F(BadInputTest, AnEndPointerPastTheFileReadsTheMissingPagesAsEmpty) {
   EXPECT_EQ(dir_.ReadFile("dirvault"), before_);
 }
 
+// A looping chain under an end pointer near the top of the DBP range: the
+// walk is bounded by the records the file can hold, not by the end
+// pointer (which would allow tens of millions of steps).
+TEST_F(BadInputTest, ALoopingChainUnderAHugeEndPointerEndsAtOnce) {
+  Dbp block = 0;
+  Damage([&] {
+    block = AllocateDbSpace(dirvault_, kLink, BlockBytes(4));
+    WriteDbLong(dirvault_, block, block);
+    WriteDbLong(dirvault_, 0, 0x7FFFFE00u);
+  });
+  const test::Ending ending = EndOf([&] { WalkChain(dirvault_, kLink, 0x7FFFFFFF); });
+  EXPECT_EQ(ending.code, 1);
+  EXPECT_EQ(ending.text, "database index out of range.\n");
+}
+
 TEST_F(BadInputTest, TruncatedFilesEndOrReadEmptyButNeverCrash) {
   const std::string whole = dir_.ReadFile("dirvault");
   CloseDbFile(dirvault_, true);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/flat/flat_api.h"
+#include "tests/support/post_office_check.h"
 #include "tests/support/post_office_fixture.h"
 #include "tests/support/sample_post_office.h"
 
@@ -20,6 +21,8 @@ TEST_F(SampleMessagesTest, TheSampleOfficeFillsInboxesAndBoards) {
   notice.recipients = {{"Smith, Mary Ann", 8}, {"Lindqvist, Anna", 0x800}, {"Notices", 512}};
   plan.messages = {{"Okafor, Chidi", notice}};
   ASSERT_EQ(BuildSamplePostOffice(dir_.path(), plan), "");
+  const PostOfficeCheck check = CheckPostOffice(dir_.path(), FileCipher::FromKeyRecord(plan.office.root_key));
+  EXPECT_TRUE(check.Clean()) << check.Report();
 
   Session* session = CreateSession(dir_.path().c_str());
   ASSERT_EQ(LoginSession(session, "Smith, Mary Ann", "tulip"), err::kOk);

@@ -134,7 +134,11 @@ const AuditedEntry* DirectoryAudit::Find(const std::string& name) const {
 }
 
 DirectoryAudit AuditDirectory(const PostOfficeBuilder& builder) {
-  Crypt file(nullptr, builder.Path("dirvault"), &builder.root_source());
+  return AuditDirectory(builder.directory(), builder.root_source());
+}
+
+DirectoryAudit AuditDirectory(const std::string& directory, const FileCipher& root_source) {
+  Crypt file(nullptr, directory + "/dirvault", &root_source);
   if (!file.Open(kOpenReadOnly)) throw std::runtime_error("cannot open dirvault");
   PageImage image(file);
   file.Close();

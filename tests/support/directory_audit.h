@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/base/dbp.h"
+#include "engine/files/file_cipher.h"
 
 namespace po::test {
 
@@ -32,5 +33,8 @@ struct DirectoryAudit {
 };
 
 DirectoryAudit AuditDirectory(const PostOfficeBuilder& builder);
+// The same for the post office in `directory` whose dirvault has the root
+// key `root_source`.
+DirectoryAudit AuditDirectory(const std::string& directory, const FileCipher& root_source);
 
 }  // namespace po::test

@@ -47,6 +47,14 @@ TEST_F(DemoPostOfficeTest, IsBoundToItsOwnEncipheringRootKey) {
 
   PO_EXPECT_OUTPUT(List(first, first + "/root.key"), std::string(kShowBookBanner) + kDemoListing + kShowBookClosing,
                    "", 0);
+  // The consistency checker finds it whole under its own key.
+  ToolCall check;
+  check.program = "check_post_office";
+  check.args = {first + "/TWDATA"};
+  check.root_key_file = first + "/root.key";
+  const ToolOutput checked = RunToolProcess(check);
+  EXPECT_EQ(checked.exit_code, 0) << checked.out;
+  EXPECT_NE(checked.out.find(": 0 faults, 0 counters behind, 0 leaks\n"), std::string::npos) << checked.out;
   // Each run makes a key of its own: the other one opens nothing.
   const ToolOutput other = List(first, second + "/root.key");
   EXPECT_EQ(other.err.find("invalid path\n"), 0u) << other.err;

@@ -1,0 +1,180 @@
+// SHELVER /FOLDERS over post offices of 10 folders of 100 and of 1,000
+// read messages (a text item each; an archive takes 1,600), on the real
+// cipher. For each size it prints the messages archived per second and,
+// beside it, the floor: the time to read and decipher once every record
+// archived. Then their ratio and SHELVER's peak resident set. The run
+// should grow linearly with the messages and stay within twice the floor.
+// A last line times the inbox of 1,000 unread messages, each marked read
+// before it is archived.
+//
+//   bench_shelver_bench [messages-per-folder ...]
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/tool_run_timer.h"
+#include "engine/files/msg_pt.h"
+#include "engine/flat/flat_api.h"
+#include "engine/session/session.h"
+#include "messages/record/head_buf.h"
+#include "tests/support/list_builder.h"
+#include "tests/support/message_poster.h"
+#include "tests/support/sample_post_office.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kReader = "Reader, Bench";
+constexpr const char* kReaderPassword = "ledger";
+constexpr const char* kSender = "Sender, Bench";
+constexpr const char* kSenderPassword = "quill";
+constexpr int kFolders = 10;
+
+long g_peak_kb = 0;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+struct Session {
+  po::Session* session = nullptr;
+  Session(const std::string& office, const char* name, const char* password)
+      : session(po::CreateSession(office.c_str())) {
+    if (po::LoginSession(session, name, password) != 0) {
+      po::DeleteSession(session);
+      session = nullptr;
+    }
+  }
+  ~Session() {
+    if (session != nullptr) {
+      po::LogoutSession(session);
+      po::DeleteSession(session);
+    }
+  }
+};
+
+std::string FolderTitle(int folder) { return "Folder" + std::to_string(folder); }
+
+// `count` messages from `author` to each of the recipients' containers.
+bool Post(const std::string& office, const char* author, const char* password, const std::string& container,
+          std::uint32_t kind, int count) {
+  Session session(office, author, password);
+  if (session.session == nullptr) return false;
+  for (int n = 0; n < count; ++n) {
+    po::test::MessageToPost plan;
+    plan.subject = "Report number " + std::to_string(n);
+    plan.items = {{1, "Report", "Figures of the week " + std::to_string(n) + ".\r\n"}};
+    plan.recipients = {{container, kind}};
+    if (po::test::PostMessage(session.session, plan).error != 0) return false;
+  }
+  return true;
+}
+
+// Reads every record of the containers once through the message
+// database's cipher, whole; the seconds it took.
+double TimeFloor(const std::string& office, const std::vector<std::string>& containers) {
+  Session reader(office, kReader, kReaderPassword);
+  if (reader.session == nullptr) return -1;
+  struct Place {
+    std::int32_t position;
+    std::uint32_t total;
+  };
+  std::vector<Place> places;
+  for (const std::string& container : containers) {
+    for (const po::test::HeldMessage& message : po::test::FolderMessages(reader.session, container)) {
+      po::HeadBuf record(reader.session, message.slot, message.sequence);
+      if (!record.LoadAll()) return -1;
+      const std::uint8_t* header = record.bytes();
+      const std::uint32_t total = header[0] | header[1] << 8 | header[2] << 16 | std::uint32_t{header[3]} << 24;
+      places.push_back({record.position(), total});
+    }
+  }
+  std::vector<std::uint8_t> bytes;
+  po::MsgPT& file = *reader.session->message_file();
+  const Clock::time_point start = Clock::now();
+  for (const Place& place : places) {
+    bytes.resize(place.total);
+    if (!file.Seek(static_cast<std::uint32_t>(place.position)) || file.Read(bytes.data(), place.total) != place.total) {
+      return -1;
+    }
+  }
+  return SecondsSince(start);
+}
+
+// SHELVER on the office with a fresh archive directory each time.
+double TimeShelver(const std::string& drive, const std::string& root_key, const std::string& archives,
+                   const std::string& job) {
+  static int run = 0;
+  const std::string directory = "ARCH" + std::to_string(++run);
+  std::filesystem::create_directory(archives + "/" + directory);
+  return po::bench::TimeToolRunWith(
+      "shelver",
+      {std::string("/N") + kReader, std::string("/P") + kReaderPassword, "/DB:\\PO", "/ARCHIVE/B:\\" + directory, job},
+      {"TWROOTKEY=" + root_key, "LC_ALL=C", "DOSDRIVE_B=" + drive, "TEMP=" + archives}, &g_peak_kb);
+}
+
+template <typename Run>
+double Best(Run run) {
+  double best = run();
+  for (int i = 0; i < 2 && best >= 0; ++i) best = std::min(best, run());
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> sizes = {100, 1000};
+  if (argc > 1) sizes.assign(argc - 1, 0);
+  for (int i = 1; i < argc; ++i) sizes[static_cast<std::size_t>(i - 1)] = std::atoi(argv[i]);
+
+  std::printf("%14s %10s %12s %12s %12s %8s %12s\n", "messages", "build s", "shelver s", "messages/s", "floor s",
+              "ratio", "peak RSS KB");
+  for (int size : sizes) {
+    po::test::TempDir temp;
+    const std::string office = temp.File("PO");
+    const std::string root_key = temp.File("root.key");
+    std::filesystem::create_directory(office);
+    po::test::SamplePostOfficeSetup plan;
+    plan.office.root_key = po::test::TestKeyRecord(2, 77);
+    plan.entries = {{kReader, 'L', "", "benchmark", kReaderPassword}, {kSender, 'L', "", "", kSenderPassword}};
+    const Clock::time_point build_start = Clock::now();
+    const std::string missing = po::test::BuildSamplePostOffice(office, plan, root_key);
+    std::vector<std::string> titles;
+    for (int f = 0; f < kFolders; ++f) titles.push_back(FolderTitle(f));
+    bool built = missing.empty() && po::test::ListBuilder(office, plan.office.name, plan.office.password)
+                                            .AddFolders(kReader, kReaderPassword, titles) == 0;
+    for (int f = 0; built && f < kFolders; ++f) built = Post(office, kReader, kReaderPassword, titles[f], 256, size);
+    const int unread = 1000;
+    built = built && Post(office, kSender, kSenderPassword, kReader, 8, unread);
+    if (!built) {
+      std::fprintf(stderr, "cannot build the post office: %s\n", missing.c_str());
+      return 1;
+    }
+    const double build = SecondsSince(build_start);
+    const int total = size * kFolders;
+    const double archiving = Best([&] { return TimeShelver(temp.path(), root_key, temp.path(), "/FOLDERS"); });
+    const double floor = Best([&] { return TimeFloor(office, titles); });
+    if (archiving < 0 || floor < 0) {
+      std::fprintf(stderr, "SHELVER or the floor reading failed at %d messages a folder\n", size);
+      return 1;
+    }
+    std::printf("%5d x %6d %10.2f %12.4f %12.0f %12.4f %8.2f %12ld\n", kFolders, size, build, archiving,
+                total / archiving, floor, archiving / floor, g_peak_kb);
+    if (size == sizes.back()) {
+      // Once only: the run marks them read.
+      const double floor_inbox = TimeFloor(office, {""});
+      const double inbox = TimeShelver(temp.path(), root_key, temp.path(), "/FOLDER/inbox");
+      if (inbox < 0 || floor_inbox < 0) {
+        std::fprintf(stderr, "SHELVER failed on the unread inbox\n");
+        return 1;
+      }
+      std::printf("%14s %10s %12.4f %12.0f %12.4f %8.2f %12ld\n", "1000 unread", "", inbox, unread / inbox,
+                  floor_inbox, inbox / floor_inbox, g_peak_kb);
+    }
+  }
+  return 0;
+}
