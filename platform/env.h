@@ -142,6 +142,14 @@ class Env {
   virtual void Flush() = 0;
 
   virtual DosError Delete(const std::string& name) = 0;
+  // Gives the file `from` the name `to`, replacing a file of that name in
+  // one step (a reader sees the old file or the new one, never neither).
+  // An Env that cannot do so refuses.
+  virtual DosError Rename(const std::string& from, const std::string& to) {
+    (void)from;
+    (void)to;
+    return kDosAccessDenied;
+  }
   // The modification time of a file by name, fine enough to notice any
   // write of another station.
   virtual DosError ModificationTime(const std::string& name, std::uint64_t* time) = 0;

@@ -150,4 +150,9 @@ void FaultEnv::WaitTenths(int n) {
   clock_.second = out.tm_sec;
 }
 
+DosError FaultEnv::Rename(const std::string& from, const std::string& to) {
+  if (DosError e = Inject(FaultOp::kWrite)) return e;
+  return base_->Rename(from, to);
+}
+
 }  // namespace po

@@ -66,6 +66,8 @@ class FaultEnv final : public Env {
   DosError Unlock(FileHandle h, std::uint32_t offset, std::uint32_t length) override;
   void Flush() override { base_->Flush(); }
   DosError Delete(const std::string& name) override { return base_->Delete(name); }
+  // Fails as a write does.
+  DosError Rename(const std::string& from, const std::string& to) override;
   DosError ModificationTime(const std::string& name, std::uint64_t* time) override {
     return base_->ModificationTime(name, time);
   }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -249,6 +250,14 @@ class PosixEnvImpl final : public Env {
     auto path = HostPath(name);
     if (!path) return kDosPathNotFound;
     if (::unlink(path->c_str()) != 0) return MissingError(*path, errno);
+    return kDosOk;
+  }
+
+  DosError Rename(const std::string& from, const std::string& to) override {
+    auto from_path = HostPath(from);
+    auto to_path = HostPath(to);
+    if (!from_path || !to_path) return kDosPathNotFound;
+    if (::rename(from_path->c_str(), to_path->c_str()) != 0) return MissingError(*from_path, errno);
     return kDosOk;
   }
 

@@ -36,6 +36,14 @@ std::uint32_t PositionOnId(EngineObject* object, std::uint32_t id) {
   return id;
 }
 
+std::uint32_t PositionOnMember(EngineObject* list, std::uint32_t id) {
+  if (PositionOnId(list, id) == 0) return 0;
+  const std::uint32_t count = CountEntries(list);
+  std::uint32_t at = FirstEntry(list);
+  for (std::uint32_t steps = 0; at != 0 && at != id && steps < count; ++steps) at = NextEntry(list);
+  return at == id ? PositionOnId(list, id) : 0;
+}
+
 VimStatus OpenMessageByReference(Session* session, std::uint32_t folder_id, std::uint32_t message_id,
                                  MessageByReference* out) {
   MessageByReference opened;
@@ -43,7 +51,7 @@ VimStatus OpenMessageByReference(Session* session, std::uint32_t folder_id, std:
   if (result != status::kSuccess) return result;
   opened.message = Open(session, opened.container.get(), object_type::kMessages);
   if (opened.message == nullptr) return status::kOutOfMemory;
-  if (message_id != 0 && PositionOnId(opened.message.get(), message_id) == 0) return status::kBadArgument;
+  if (message_id != 0 && PositionOnMember(opened.message.get(), message_id) == 0) return status::kBadArgument;
   *out = std::move(opened);
   return status::kSuccess;
 }
@@ -54,7 +62,9 @@ MessageByReference OpenMessageFromRecord(Session* session, const MessageSource& 
     // The path is kept only up to the area's end, zero or not.
     std::string path(reinterpret_cast<const char*>(source.area.data()),
                      strnlen(reinterpret_cast<const char*>(source.area.data()), source.area.size()));
-    opened.message = Open(session, nullptr, object_type::kArchive, path.c_str());
+    // A message file is only read: nothing is made where it went.
+    opened.message.reset(OpenExistingArchive(session, path.c_str()));
+    if (opened.message != nullptr && FirstEntry(opened.message.get()) == 0) opened.message.reset();
   } else if (source.kind == MessageSource::kStoredMessage) {
     std::uint32_t message_id = LoadLe32(source.area.data());
     std::uint32_t folder_id = LoadLe32(source.area.data() + 4);

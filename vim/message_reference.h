@@ -33,11 +33,15 @@ struct MessageSource {
 // When the object takes `id` as one of its entries it is positioned on it
 // and `id` is answered; otherwise 0.
 std::uint32_t PositionOnId(EngineObject* object, std::uint32_t id);
+// As PositionOnId, for a list whose ids are valid beyond it (a message
+// list: every link of the mailbox file is a valid id): `id` must be met
+// walking the list from its first entry.
+std::uint32_t PositionOnMember(EngineObject* list, std::uint32_t id);
 
 // Folder id 0 is the inbox, any other the folder of that record id (1 when
 // it is not a folder); its message list is opened (8 when it cannot be)
 // and, for a message id other than 0, positioned on that message (5 when it
-// is not one). `out` is filled only with status 0.
+// is not one of that list). `out` is filled only with status 0.
 VimStatus OpenMessageByReference(Session* session, std::uint32_t folder_id, std::uint32_t message_id,
                                  MessageByReference* out);
 

@@ -95,6 +95,29 @@ VIM_STATIC_ASSERT(offsetof(VimNameRecord, address_kind) == 1288, "VimNameRecord 
 VIM_STATIC_ASSERT(offsetof(VimNameRecord, address) == 1292, "VimNameRecord address at 1292");
 VIM_STATIC_ASSERT(offsetof(VimBufferDesc, buffer) == sizeof(void*), "VimBufferDesc buffer after the size");
 
+/* One item of an opened message as VIMEnumerateMessageItems delivers it:
+ * its class (62 text or fax, 6 a file, 56 an attached message), its type
+ * text ("VIM_TEXT", "VIM_FAX", "TWMAC" or empty), its title, a second text
+ * (always empty), its size in bytes, its reference's id and its type (the
+ * reference's second word: 1 text, 2 image, 3 file, 4 fax; 0 for an
+ * attached message). Texts are zero-terminated. */
+typedef struct VimItemRecord {
+  uint32_t item_class;
+  char type[64];
+  char title[256];
+  char text[256];
+  uint32_t size;
+  uint32_t id;
+  uint32_t item_type;
+} VimItemRecord;
+VIM_STATIC_ASSERT(sizeof(VimItemRecord) == 592, "VimItemRecord is 592 bytes");
+VIM_STATIC_ASSERT(offsetof(VimItemRecord, type) == 4, "VimItemRecord type at 4");
+VIM_STATIC_ASSERT(offsetof(VimItemRecord, title) == 68, "VimItemRecord title at 68");
+VIM_STATIC_ASSERT(offsetof(VimItemRecord, text) == 324, "VimItemRecord second text at 324");
+VIM_STATIC_ASSERT(offsetof(VimItemRecord, size) == 580, "VimItemRecord size at 580");
+VIM_STATIC_ASSERT(offsetof(VimItemRecord, id) == 584, "VimItemRecord id at 584");
+VIM_STATIC_ASSERT(offsetof(VimItemRecord, item_type) == 588, "VimItemRecord item type at 588");
+
 /* The library. VIMInitialize comes before every other call (each answers
  * 1 until it ran); it answers the message file's loader status when
  * vimmsg.ri cannot be loaded, yet the library then works with built-in
@@ -231,6 +254,97 @@ VimStatus VIMEnumerateEntryEmpty(VimHandle book, VimRef reference, uint32_t valu
 /* Reserved: both answer 16. */
 VimStatus VIMReservedEntryCallA(void);
 VimStatus VIMReservedEntryCallB(void);
+
+/* Reading mail. The message container is the user's inbox with its
+ * folders; messages are named by a VimRef {message id, folder id (0: the
+ * inbox)}. A null handle answers 5, a handle of another kind 10; a session
+ * logged in under the post office's own name cannot open a container or a
+ * message file (10 with engine code -13). Enumerations resume from a
+ * position as the address-book ones do: position 0 starts at an end of
+ * the list (skip count 1 forward, -1 backward: newest first); a position
+ * that names no entry any more answers 1. Every value goes into an element
+ * only when it fits (6; a date record 5), nothing is written past an
+ * element or a buffer, and a refused call leaves the container usable. */
+
+/* container_name must be null (16 otherwise). session may be any handle
+ * of the session. */
+VimStatus VIMOpenMessageContainer(VimHandle session, const char* container_name, VimHandle* container);
+VimStatus VIMCloseMessageContainer(VimHandle container);
+/* Up to *entry_count messages (set to the number delivered), their header
+ * items at each descriptor's element n. selector: 19 date range (value:
+ * two 12-byte date records, from and to), 34 author, 71 priority, 79
+ * receipt wanted (16-bit), 91 subject contains (ASCII case does not
+ * count), 98 type ("VIM_MAIL", "VIM_RTRC", "VIM_NDLR"), 58 all of the
+ * inbox; 23 "Drafts", 83 "Message Log", 256 the folder named by value (19
+ * when there is no such folder). flags 1: unread messages only. */
+VimStatus VIMEnumerateMessages(VimHandle container, VimRef* position, int32_t skip_count,
+                               uint16_t descriptor_count, VimAttrDesc* descriptors, uint16_t* entry_count,
+                               uint32_t selector, const void* selector_value, uint32_t flags, uint16_t* more);
+/* The folders' titles (selector 256 only), one element of element_size
+ * bytes each; a title that does not fit leaves its element as it was. */
+VimStatus VIMEnumerateFolders(VimHandle container, uint32_t selector, uint32_t* position, int32_t skip_count,
+                              uint16_t element_size, void* elements, uint16_t* entry_count, uint16_t* more);
+/* reserved must be null (16). */
+VimStatus VIMOpenMessage(VimHandle container, VimRef message, void* reserved, VimHandle* opened);
+VimStatus VIMMarkMessageAsRead(VimHandle container, VimRef message);
+/* Removing the last message of a user folder removes the folder too
+ * ("Drafts", "Message Log" and "Trash" stay). VIMRemoveFiledMessage
+ * answers 5 unless folder_name is the folder the reference points into. */
+VimStatus VIMRemoveMessage(VimHandle container, VimRef message);
+VimStatus VIMRemoveFiledMessage(VimHandle container, VimRef message, const char* folder_name);
+/* A message of the inbox is moved into the folder, one of a folder copied;
+ * a folder that does not exist is made. */
+VimStatus VIMFileMessage(VimHandle container, VimRef message, const char* folder_name);
+/* 1 when unread mail came since the container last looked (on its first
+ * look: when any mail is unread). */
+VimStatus VIMQueryNewMessages(VimHandle container, uint16_t* new_mail);
+VimStatus VIMQueryUnreadCount(VimHandle container, uint32_t* unread);
+
+/* Opened messages: a stored message (VIMOpenMessage), an attached message
+ * of an opened message, or the one message of a message file. They are
+ * closed with VIMCloseMessage. The path of a message file is only read (22
+ * when it cannot be). */
+VimStatus VIMOpenMessageFromFile(VimHandle session, const char* path, VimHandle* opened);
+VimStatus VIMOpenAttachedMessage(VimHandle message, VimRef item, VimHandle* opened);
+VimStatus VIMGetMessageHeader(VimHandle message, uint16_t descriptor_count, VimAttrDesc* descriptors);
+/* recipient_class: 97 To, 10 Cc, 9 Bcc, 28 not delivered, 267 all. */
+VimStatus VIMEnumerateMessageRecipients(VimHandle message, uint32_t recipient_class, VimRef* position,
+                                        int32_t skip_count, uint16_t descriptor_count, VimAttrDesc* descriptors,
+                                        uint16_t* entry_count, uint16_t* more);
+/* An enumeration that never has entries. */
+VimStatus VIMEnumerateMessageEmpty(VimHandle message, uint32_t selector, VimRef* position, uint32_t skip_count,
+                                   uint16_t descriptor_count, VimAttrDesc* descriptors, uint16_t* entry_count,
+                                   uint16_t* more);
+/* selector 58 every item, 13 the items of the 32-bit class *selector_value
+ * (62, 6, 56 attached messages, 0). On an attached message only its own
+ * attached messages are items. */
+VimStatus VIMEnumerateMessageItems(VimHandle message, VimRef* position, int32_t skip_count, uint16_t* entry_count,
+                                   VimItemRecord* items, uint32_t selector, const void* selector_value,
+                                   uint16_t* more);
+/* flags must be 0. The file at path is replaced only by a complete
+ * message file; when the write fails (22) it stays as it was. */
+VimStatus VIMWriteMessageToFile(VimHandle message, uint32_t flags, const char* path);
+/* Item content into the descriptor's buffer (size: its capacity going in,
+ * the bytes delivered coming out) or, without a buffer, into the file it
+ * names (made anew). type_name "VIM_TEXT", "VIM_FAX", "VIM_RTF" (a text
+ * item as an RTF document) or null (the item's own); read_form 55, or 5
+ * for a file item as an AppleSingle file (8 when it holds no Macintosh
+ * file). An item that cannot be delivered in that type answers 7, an item
+ * of a type that cannot be read 12. */
+VimStatus VIMGetMessageItem(VimHandle message, VimRef item, const char* type_name, uint32_t read_form,
+                            VimBufferDesc* content);
+/* The item as a stream read in pieces with VIMReadItemStream (into
+ * memory only); each read continues where the last ended, or at the
+ * descriptor's position when it was moved. Reading past the end answers 24
+ * with size 0. A text item asked for as "VIM_RTF" is converted whole into
+ * a temporary item file in the current directory first, which goes when
+ * the stream is closed (also by closing its session). */
+VimStatus VIMOpenMessageItem(VimHandle message, VimRef item, const char* type_name, uint32_t read_form,
+                             VimHandle* stream);
+VimStatus VIMReadItemStream(VimHandle stream, VimBufferDesc* content);
+VimStatus VIMCloseItemStream(VimHandle stream);
+/* Reserved: answers 16. */
+VimStatus VIMReservedMessageCall(void);
 
 #ifdef __cplusplus
 }

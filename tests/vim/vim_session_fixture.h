@@ -34,7 +34,7 @@ class VimSessionTest : public ::testing::Test {
   // The address text of the entity name of `session`.
   static std::string EntityName(VimHandle session);
 
-  test::DirectoryFixture fixture_;
+  po::test::DirectoryFixture fixture_;
 };
 
 }  // namespace po::vim
