@@ -10,6 +10,7 @@
 
 #include "tests/vim/applesingle/apple_single_files.h"
 #include "tests/vim/mail_fixture.h"
+#include "tests/vim/rtf/rtf_documents.h"
 #include "vim/vim_status.h"
 
 namespace po::vim {
@@ -119,6 +120,45 @@ TEST_F(SentMessageTest, DraftsAreMadeFromOpenedMessages) {
   VimHandle inner = VIM_NO_HANDLE;
   ASSERT_EQ(VIMOpenAttachedMessage(forward, VimRef{attached[0].id, 0}, &inner), 0u);
   EXPECT_EQ(VIMCreateDerivedMessage(inner, 77, 0, &draft), St(10));
+}
+
+// A rich-text document put into a draft and sent comes back as a text item:
+// its text as plain text, and as rich text a document whose lines and runs
+// are the ones the original gives.
+TEST_F(SentMessageTest, ARichTextItemIsReadBackWithItsTextAndRuns) {
+  std::string document =
+      "{\\rtf1\\ansi {\\colortbl;\\red0\\green0\\blue0;}\\cb1 Plain \\b bold\\b0  again\\par "
+      "A second \\ul underlined\\ul0  line.\\par }";
+  VimHandle smith = Open("John Smith", "pw");
+  VimHandle draft = VIM_NO_HANDLE;
+  ASSERT_EQ(VIMCreateMessage(smith, "VIM_MAIL", &draft), 0u);
+  ASSERT_EQ(VIMSetMessageHeader(draft, 91, 7, "Styled"), 0u);
+  const VimNameRecord ann = User("Ann Brown");
+  ASSERT_EQ(VIMSetMessageRecipient(draft, 97, &ann), 0u);
+  VimBufferDesc memory{static_cast<std::uint32_t>(document.size()), document.data(), 0, nullptr};
+  ASSERT_EQ(VIMSetMessageItem(draft, 62, "VIM_RTF", 0, "Styled text", &memory), 0u);
+  ASSERT_EQ(VIMSendMessage(draft, nullptr, nullptr), 0u);
+
+  VimHandle opened = OpenMessage(Find("Styled"));
+  const std::vector<VimItemRecord> items = Items(opened);
+  ASSERT_EQ(items.size(), 1u);
+  const VimRef item{items[0].id, items[0].item_type};
+  std::string plain(1000, 0);
+  VimBufferDesc text{1000, plain.data(), 0, nullptr};
+  ASSERT_EQ(VIMGetMessageItem(opened, item, "VIM_TEXT", 55, &text), 0u);
+  plain.resize(text.size);
+  EXPECT_EQ(plain.rfind("Plain bold again\r\nA second underlined line.\r\n", 0), 0u) << plain;
+
+  std::string rich(8000, 0);
+  VimBufferDesc rtf{8000, rich.data(), 0, nullptr};
+  ASSERT_EQ(VIMGetMessageItem(opened, item, "VIM_RTF", 55, &rtf), 0u);
+  rich.resize(rtf.size);
+  const test::ReadDocument sent = test::ReadWholeDocument(document);
+  const test::ReadDocument back = test::ReadWholeDocument(rich);
+  ASSERT_TRUE(sent.accepted);
+  ASSERT_TRUE(back.accepted) << rich;
+  ASSERT_GE(back.lines.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(back.lines[i], sent.lines[i]) << i;
 }
 
 TEST_F(SentMessageTest, AMacintoshFileIsReadBackAsAnAppleSingleFile) {
