@@ -52,7 +52,12 @@ ReplyDraft::ReplyDraft(MessageHandle& source, bool include_items, bool reply_to_
     return MapEngineStatus(AddFromObject(message(), source.message(), code, nullptr));
   };
   VimStatus result = reply_to_all ? take(kTakeRecipients) : 0;
-  if (result == 0) result = take(kTakeAuthor);
+  if (result == 0) {
+    // An author who was among the recipients is one already: the reply
+    // to all has them, and adding them again is no failure.
+    const EngineError author = AddFromObject(message(), source.message(), kTakeAuthor, nullptr);
+    result = author == err::kDuplicateName && reply_to_all ? 0 : MapEngineStatus(author);
+  }
   if (result == 0) result = take(kTakeSubject);
   if (result == 0 && include_items) result = take(kTakeItems);
   if (result == 0) result = TakeAdministratorAsAuthor();

@@ -109,6 +109,18 @@ TEST_F(SentMessageTest, DraftsAreMadeFromOpenedMessages) {
   ASSERT_EQ(VIMOpenMessage(smith_box, reference, nullptr, &reply), 0u);
   EXPECT_EQ(Items(reply).size(), 1u) << "the items came along";
 
+  // A reply to all of a message whose author copied himself: the author
+  // is among the recipients already, and is answered once.
+  ASSERT_EQ(VIMCreateDerivedMessage(budget, 77, 4, &draft), 0u);
+  ASSERT_EQ(VIMSendMessage(draft, nullptr, nullptr), 0u);
+  VimRef budget_reply{0, 0};
+  VimAttrDesc reply_descriptors[] = {{91, sizeof subject, subject}, {76, sizeof budget_reply, &budget_reply}};
+  position = VimRef{0, 0};
+  count = 1;
+  ASSERT_EQ(VIMEnumerateMessages(smith_box, &position, -1, 2, reply_descriptors, &count, 58, nullptr, 0, &more), 0u);
+  ASSERT_EQ(count, 1);
+  EXPECT_NE(std::string(subject).find("Budget report"), std::string::npos) << subject;
+
   // A forward carrying the message along.
   ASSERT_EQ(VIMCreateDerivedMessage(budget, 33, 1, &draft), 0u);
   EXPECT_EQ(VIMCloseMessage(draft), 0u);
