@@ -126,6 +126,15 @@ class Env {
   // end of the file. A range that another open file description holds locked
   // fails with kDosAccessDenied, as a DOS share would refuse it.
   virtual DosError Read(FileHandle h, void* buf, std::uint32_t n, std::uint32_t* got) = 0;
+  // The same at `offset`; where the file position is left is not said. By
+  // default a Seek and a Read, so a wrapper that sees those sees this.
+  virtual DosError ReadAt(FileHandle h, std::uint32_t offset, void* buf, std::uint32_t n, std::uint32_t* got) {
+    *got = 0;
+    if (offset > 0x7FFFFFFFu) return kDosInvalidParameter;
+    std::uint32_t pos = 0;
+    const DosError sought = Seek(h, static_cast<std::int32_t>(offset), SeekOrigin::kStart, &pos);
+    return sought != kDosOk ? sought : Read(h, buf, n, got);
+  }
   virtual DosError Write(FileHandle h, const void* buf, std::uint32_t n, std::uint32_t* put) = 0;
   virtual DosError Seek(FileHandle h, std::int32_t offset, SeekOrigin origin, std::uint32_t* pos) = 0;
   virtual DosError Length(FileHandle h, std::uint32_t* length) = 0;

@@ -93,6 +93,15 @@ DosError FaultEnv::Write(FileHandle h, const void* buf, std::uint32_t n, std::ui
   return base_->Write(h, buf, n, put);
 }
 
+DosError FaultEnv::ReadAt(FileHandle h, std::uint32_t offset, void* buf, std::uint32_t n, std::uint32_t* got) {
+  *got = 0;
+  if (DosError e = Inject(FaultOp::kRead)) return e;
+  for (const auto& [locked, tries] : held_locks_) {
+    if (tries > 0 && offset < locked + 512 && locked < offset + n) return kDosAccessDenied;
+  }
+  return base_->ReadAt(h, offset, buf, n, got);
+}
+
 DosError FaultEnv::Seek(FileHandle h, std::int32_t offset, SeekOrigin origin, std::uint32_t* pos) {
   if (DosError e = Inject(FaultOp::kSeek)) return e;
   return base_->Seek(h, offset, origin, pos);

@@ -58,6 +58,8 @@ class FaultEnv final : public Env {
   DosError Close(FileHandle h) override { return base_->Close(h); }
   DosError Read(FileHandle h, void* buf, std::uint32_t n, std::uint32_t* got) override;
   DosError Write(FileHandle h, const void* buf, std::uint32_t n, std::uint32_t* put) override;
+  // Counted and failed as a read.
+  DosError ReadAt(FileHandle h, std::uint32_t offset, void* buf, std::uint32_t n, std::uint32_t* got) override;
   DosError Seek(FileHandle h, std::int32_t offset, SeekOrigin origin, std::uint32_t* pos) override;
   DosError Length(FileHandle h, std::uint32_t* length) override { return base_->Length(h, length); }
   // Counted and failed as a write.

@@ -199,6 +199,24 @@ class PosixEnvImpl final : public Env {
     return kDosOk;
   }
 
+  DosError ReadAt(FileHandle h, std::uint32_t offset, void* buf, std::uint32_t n, std::uint32_t* got) override {
+    *got = 0;
+    if (n > 0 && LockedByOther(h, offset, n)) return kDosAccessDenied;
+    std::uint32_t total = 0;
+    auto* p = static_cast<char*>(buf);
+    while (total < n) {
+      ssize_t r = ::pread(h, p + total, n - total, static_cast<off_t>(offset) + total);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return DosErrorFromErrno(errno);
+      }
+      if (r == 0) break;
+      total += static_cast<std::uint32_t>(r);
+    }
+    *got = total;
+    return kDosOk;
+  }
+
   DosError Write(FileHandle h, const void* buf, std::uint32_t n, std::uint32_t* put) override {
     *put = 0;
     std::uint32_t total = 0;

@@ -52,6 +52,19 @@ std::uint32_t File::Read(void* buffer, std::uint32_t n) {
   }
 }
 
+std::uint32_t File::ReadAt(std::uint32_t offset, void* buffer, std::uint32_t n) {
+  if (n == 0) return 0;
+  Env* env = CurrentEnv();
+  for (int failures = 0;; ++failures) {
+    std::uint32_t got = 0;
+    DosError e = env->ReadAt(handle_, offset, buffer, n, &got);
+    if (e == kDosOk) return got;
+    last_error_ = e;
+    if (e != kDosAccessDenied || failures == kFileRetries) return 0;
+    Wait();
+  }
+}
+
 std::uint32_t File::Write(const void* buffer, std::uint32_t n) {
   if (n == 0) return 0;
   std::uint32_t put = 0;

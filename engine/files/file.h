@@ -43,6 +43,9 @@ class File : public Root {
   // Bytes read (short at the end of the file); 0 for n = 0, on an error,
   // or when another station's lock outlasts the retries.
   virtual std::uint32_t Read(void* buffer, std::uint32_t n);
+  // The same at `offset`, with the same retries, not deciphered; the file
+  // position afterwards is not said.
+  std::uint32_t ReadAt(std::uint32_t offset, void* buffer, std::uint32_t n);
   // Bytes written; 0 on an error. Not retried.
   virtual std::uint32_t Write(const void* buffer, std::uint32_t n);
   // Splits the name after its last ':' or '\' (the directory part keeps

@@ -163,9 +163,9 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   // Writes the page and reads it back until both agree; `stored` (kPageSize
   // bytes) then holds the page's bytes as they lie in the file.
   void WritePageVerified(std::int32_t page, std::uint8_t* buffer, std::uint8_t* stored);
-  // Reads the page's stored bytes (the file positioned at its start) into
-  // `stored` and its deciphered form into `buffer`: from the kept page when
-  // its stored bytes are unchanged, else deciphered. The count read.
+  // Reads the page's stored bytes into `stored` and its deciphered form
+  // into `buffer`: from the kept page when its stored bytes are unchanged,
+  // else deciphered. The count read.
   std::uint32_t ReadPageAt(std::int32_t page, std::uint8_t* stored, std::uint8_t* buffer, bool* recalled);
   // EndUpdate's writes, in the order EndUpdate tells.
   void WriteBackInSafeOrder();

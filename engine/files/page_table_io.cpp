@@ -50,9 +50,7 @@ void PageTable::LoadPage(std::int32_t page, int index) {
     if (attempt > 1) Wait();
     const bool seekable = offset <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
     bool recalled = false;
-    const std::uint32_t got = seekable && Seek(static_cast<std::int32_t>(offset))
-                                  ? ReadPageAt(page, stored, buffer, &recalled)
-                                  : 0;
+    const std::uint32_t got = seekable ? ReadPageAt(page, stored, buffer, &recalled) : 0;
     if (got == kPageSize) {
       if (recalled) break;
       if (page_check_ == 0 || CheckBlockCrc(buffer)) {
@@ -90,7 +88,7 @@ void PageTable::LoadPage(std::int32_t page, int index) {
 
 std::uint32_t PageTable::ReadPageAt(std::int32_t page, std::uint8_t* stored, std::uint8_t* buffer, bool* recalled) {
   const auto position = static_cast<std::uint32_t>(PageOffset(page));
-  if (File::Read(stored, kPageSize) != kPageSize) return 0;
+  if (File::ReadAt(position, stored, kPageSize) != kPageSize) return 0;
   *recalled = Cache().kept().RecallUnchanged(file_number_, page, stored, buffer);
   if (*recalled) return kPageSize;
   // As ReadScrambled does: decipher in the file's place, then undo the
