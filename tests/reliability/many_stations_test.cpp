@@ -12,7 +12,8 @@
 // author's "Drafts" once for every draft saved and in each archive file
 // once for every append; each archive file ends at its last whole record
 // and every record reads; and the directory holds the administrator's
-// users under their last names, and no other.
+// users under their last names, and no other, each logging in with its
+// password.
 //
 // PO_STRESS_STATIONS and PO_STRESS_OPERATIONS set the size (CI: 8 x 30;
 // tests/reliability/long_run runs 16 x 1,000); the figures are printed.
@@ -94,6 +95,14 @@ class ManyStationsTest : public ReliabilityTest {
     DeleteSession(session);
   }
 
+  bool LogsIn(const std::string& name, const std::string& password) {
+    Session* session = CreateSession(directory().c_str());
+    const bool in = LoginSession(session, name.c_str(), password.c_str()) == err::kOk;
+    LogoutSession(session);
+    DeleteSession(session);
+    return in;
+  }
+
   static bool AdministratorsName(const std::string& name) {
     return name.rfind("Temp", 0) == 0 || name.rfind("Renamed", 0) == 0;
   }
@@ -166,6 +175,7 @@ TEST_F(ManyStationsTest, StationsAtOnceLoseNothing) {
   ExpectSame(expected.archived, held.archived, true);
   std::erase_if(expected.entries, [](const auto& entry) { return entry.second == 0; });
   ExpectSame(expected.entries, held.entries, true);
+  for (const auto& [name, count] : held.entries) EXPECT_TRUE(LogsIn(name, "pw")) << name;
   for (const std::string& ledger : ledgers) std::remove(ledger.c_str());
   std::size_t drafts = 0;
   for (const auto& [key, count] : held.drafts) drafts += static_cast<std::size_t>(count);
