@@ -32,6 +32,11 @@ MessageSpace AllocateMessageSpace(std::int64_t size, RecordStore& dirvault) {
   const ExtentGrant grant = AllocateExtent(rounded, dirvault);
   if (grant.offset < 0) return {};
 
+  // The space leaves the free extents in an update of its own before a
+  // slot names it: a station that dies in between leaves space nothing
+  // names, never a slot whose space is still given out as free.
+  dirvault.EndUpdate();
+  dirvault.BeginUpdate();
   MessageSpace space;
   space.offset = grant.offset;
   space.at_end = grant.at_end;
@@ -55,12 +60,17 @@ bool FreeMessageSpace(std::int32_t slot, std::int64_t size, RecordStore& dirvaul
     dirvault.EndUpdate();
     return false;
   }
-  AppendFreeExtent(extent, dirvault);
+  // The slot lets go of its space in an update of its own before the space
+  // becomes free: a station that dies in between leaves space nothing
+  // names, never free space that a live slot still holds.
   AddToLong(header::kStoredMessages, -1, dirvault);
   AddToLong(header::kStoredMessageBytes, -rounded, dirvault);
   ClearBit(header::kMessageSlotBitmap, slot, dirvault);
   const DBP position = FindTableEntry(header::kSlotPositionTable, kPositionSize, slot, dirvault);
   if (position != 0) dirvault.WriteLong(position, kFreedPosition);
+  dirvault.EndUpdate();
+  dirvault.BeginUpdate();
+  AppendFreeExtent(extent, dirvault);
   dirvault.EndUpdate();
   return true;
 }

@@ -43,9 +43,28 @@ InsertedLink InsertBoardEntry(Session* session, TitledFile& file, std::uint32_t 
   return {err::kOk, entry};
 }
 
-// A new link behind the last one of the chain.
-InsertedLink InsertFolderLink(TitledFile& file, std::uint16_t link_flags, std::uint32_t sequence,
-                              std::uint32_t slot, DBP container) {
+// A new link record, written whole in an update of its own before anything
+// names it: a station that dies before the link is chained leaves only an
+// unused record behind, never a chain that names an unwritten link.
+DBP WriteUnchainedLink(TitledFile& file, std::uint16_t link_flags, std::uint32_t sequence, std::uint32_t slot,
+                       DBP container) {
+  TitledUpdate update(file);
+  // A chain that does not hold together ends the delivery before anything
+  // is written.
+  if (!ForEachLink(file, container, [](DBP, const MessageLink&) { return true; })) file.Damaged();
+  MessageLink fresh;
+  fresh.slot = slot;
+  fresh.flags = static_cast<std::uint16_t>(link_flags & ~link_flag::kDeleted);
+  fresh.sequence = sequence;
+  fresh.back = container + titled_field::kMessages;
+  const DBP id = file.AllocateZeroed(MessageLink::kSize);
+  WriteMessageLink(file, id, fresh);
+  update.Commit();
+  return id;
+}
+
+// Chains the link record `id` behind the last link of the chain.
+InsertedLink InsertFolderLink(TitledFile& file, DBP id, std::uint16_t link_flags, DBP container) {
   DBP last = 0;
   std::uint32_t links = 0;
   const bool sound = ForEachLink(file, container, [&](DBP id, const MessageLink&) {
@@ -55,13 +74,9 @@ InsertedLink InsertFolderLink(TitledFile& file, std::uint16_t link_flags, std::u
   });
   if (!sound) file.Damaged();
   const DBP first_link_field = container + titled_field::kMessages;
-  MessageLink fresh;
-  fresh.slot = slot;
-  fresh.flags = static_cast<std::uint16_t>(link_flags & ~link_flag::kDeleted);
-  fresh.sequence = sequence;
-  fresh.back = last != 0 ? last : first_link_field;
-  const DBP id = file.AllocateZeroed(MessageLink::kSize);
-  WriteMessageLink(file, id, fresh);
+  // The chain may have grown since the record was written: its back link
+  // is set to the last link as it is now.
+  file.WriteLong(id + MessageLink::kBackField, last != 0 ? last : first_link_field);
   file.WriteLong(last != 0 ? last : first_link_field, id);
   // The chain is the truth: a count that drifted from it is put right.
   const std::uint32_t count = links + 1;
@@ -75,9 +90,10 @@ InsertedLink InsertFolderLink(TitledFile& file, std::uint16_t link_flags, std::u
 InsertedLink InsertMessageLink(Session* session, TitledFile& file, std::uint16_t link_flags, std::uint32_t sequence,
                                std::uint32_t slot, DBP container, bool board) {
   if (session == nullptr || !file.IsRecordPlace(container, TitledRecord::kUsedSize)) return {err::kFailure, 0};
+  const DBP unchained = board ? 0 : WriteUnchainedLink(file, link_flags, sequence, slot, container);
   TitledUpdate update(file);
   const InsertedLink made = board ? InsertBoardEntry(session, file, sequence, slot, container)
-                                  : InsertFolderLink(file, link_flags, sequence, slot, container);
+                                  : InsertFolderLink(file, unchained, link_flags, container);
   if (made.error != err::kOk) return made;
   if ((file.ReadWord(container + titled_field::kFlags) & titled_flag::kHoldsMessages) != 0) {
     const DBP main = file.ReadLong(header::kMainRecord);

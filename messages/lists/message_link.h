@@ -34,6 +34,7 @@ inline constexpr std::uint16_t kDeleted = 0x8000;  // taken out of its chain
 
 struct MessageLink {
   static constexpr std::uint32_t kSize = 18;
+  static constexpr std::uint32_t kBackField = 14;
 
   DBP next = 0;
   std::uint32_t slot = 0;

@@ -2,7 +2,8 @@
 // kills another station works on the post office (the dead station's
 // locks went with its process), and the checker then finds no fault: at
 // most leaked space, never a link to a freed or unwritten record or a
-// broken chain. A counter left one step behind (its update's pages were
+// broken chain (a back link astray is counted: see below). A counter left
+// one step behind (its update's pages were
 // not all written) is counted, not failed: without a journal the pages of
 // one update cannot be written as one. The stations killed are users'
 // (sending, reading, moving, copying, deleting): a station killed inside
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 #include "tests/reliability/reliability_office.h"
 #include "tests/reliability/station.h"
@@ -61,6 +63,8 @@ TEST_F(KilledStationsTest, AKilledStationLeavesAtMostLeakedSpace) {
   std::size_t leaks = 0;
   std::size_t counters = 0;
   int kills_leaving_counters = 0;
+  std::size_t back_links_left = 0;
+  int kills_leaving_back_links = 0;
   for (int k = 0; k < kills; ++k) {
     StationPlan plan;
     plan.directory = directory();
@@ -83,14 +87,26 @@ TEST_F(KilledStationsTest, AKilledStationLeavesAtMostLeakedSpace) {
     ASSERT_EQ(WaitFor(StartStation(next)), 0) << "after kill " << k;
 
     const PostOfficeCheck check = Check();
-    ASSERT_TRUE(check.faults.empty()) << "after kill " << k << ":\n" << check.Report();
+    // A link taken out of its chain changes two records, its predecessor's
+    // next link and its successor's back link, usually on two pages: a
+    // station that dies between their writes leaves a back link that does
+    // not name the predecessor. No order of the two writes avoids that;
+    // only a journal would. Those are counted; any other fault fails.
+    std::size_t back_links = 0;
+    for (const std::string& fault : check.faults) {
+      if (fault.find(": back link ") != std::string::npos) ++back_links;
+    }
+    ASSERT_EQ(back_links, check.faults.size()) << "after kill " << k << ":\n" << check.Report();
+    if (back_links > back_links_left) ++kills_leaving_back_links;
+    back_links_left = back_links;
     leaks = check.leaks.size();
     if (check.counters.size() > counters) ++kills_leaving_counters;
     counters = check.counters.size();
   }
-  std::printf("%d stations killed (%d while working): no fault; at the end %zu leaks, %zu counters behind; "
-              "%d kills left a counter behind\n",
-              kills, killed_inside, leaks, counters, kills_leaving_counters);
+  std::printf("%d stations killed (%d while working): no other fault; at the end %zu leaks, %zu counters behind, "
+              "%zu back links astray; %d kills left a counter behind, %d a back link astray\n",
+              kills, killed_inside, leaks, counters, back_links_left, kills_leaving_counters,
+              kills_leaving_back_links);
 }
 
 }  // namespace
