@@ -107,6 +107,12 @@ DosError FaultEnv::Seek(FileHandle h, std::int32_t offset, SeekOrigin origin, st
   return base_->Seek(h, offset, origin, pos);
 }
 
+DosError FaultEnv::Length(FileHandle h, std::uint32_t* length) {
+  *length = 0;
+  if (DosError e = Inject(FaultOp::kLength)) return e;
+  return base_->Length(h, length);
+}
+
 DosError FaultEnv::Lock(FileHandle h, std::uint32_t offset, std::uint32_t length) {
   if (DosError e = Inject(FaultOp::kLock)) return e;
   auto held = held_locks_.find(offset);

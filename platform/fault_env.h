@@ -12,7 +12,8 @@
 
 namespace po {
 
-enum class FaultOp { kRead, kWrite, kSeek, kLock, kUnlock, kOpen, kCreate, kCount };
+// kLength is the call that asks for a file's length.
+enum class FaultOp { kRead, kWrite, kSeek, kLock, kUnlock, kOpen, kCreate, kLength, kCount };
 
 class FaultEnv final : public Env {
  public:
@@ -61,7 +62,8 @@ class FaultEnv final : public Env {
   // Counted and failed as a read.
   DosError ReadAt(FileHandle h, std::uint32_t offset, void* buf, std::uint32_t n, std::uint32_t* got) override;
   DosError Seek(FileHandle h, std::int32_t offset, SeekOrigin origin, std::uint32_t* pos) override;
-  DosError Length(FileHandle h, std::uint32_t* length) override { return base_->Length(h, length); }
+  // A failed length call answers a length of 0.
+  DosError Length(FileHandle h, std::uint32_t* length) override;
   // Counted and failed as a write.
   DosError SetLength(FileHandle h, std::uint32_t length) override;
   DosError Lock(FileHandle h, std::uint32_t offset, std::uint32_t length) override;

@@ -118,21 +118,31 @@ EngineError DirUpkeep::AddEntry(const StoredName& name, char kind, std::string_v
       flags |= entry_flag::kNoMailbox;
       WriteFlags(entry, flags);
     }
-    // The mailbox file is made before the new entry is written: a station
-    // that dies in between leaves a file that no entry names (the next
-    // entry of its number is refused and the number stays taken, as for
-    // any file found there), never an entry without its mailbox.
+    // The mailbox file, with its password, is made before the new entry is
+    // written: a station that dies in between leaves a file that no entry
+    // names (the next entry of its number is refused and the number stays
+    // taken, as for any file found there), never an entry without its
+    // mailbox or a mailbox without its password.
     if ((flags & entry_flag::kNoMailbox) == 0) {
-      if (upkeep::CreateMailbox(session_, upkeep::LoadEntry(dirvault_, entry).user_number) != err::kOk) {
+      const std::int32_t number = upkeep::LoadEntry(dirvault_, entry).user_number;
+      if (upkeep::CreateMailbox(session_, number) != err::kOk) {
         update.Commit();
         return UndoAdd(entry, remembered, false, err::kFailure);
       }
       mailbox_made = true;
+      if (!password.empty()) {
+        if (EngineError set = StoreNewPassword(number, password); set != err::kOk) {
+          update.Commit();
+          return UndoAdd(entry, remembered, true, set);
+        }
+      }
     }
     update.Commit();
   }
   current_ = entry;
-  if (!password.empty()) {
+  // An entry without a mailbox gets one for its password now, as a
+  // password given later would (SetUserPassword).
+  if (!password.empty() && !mailbox_made) {
     if (EngineError set = SetUserPassword(password); set != err::kOk) {
       return UndoAdd(entry, remembered, mailbox_made, set);
     }

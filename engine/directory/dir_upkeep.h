@@ -132,6 +132,9 @@ class DirUpkeep {
   // linked. `existing` is the entry being placed again (never a start).
   DBP WalkStart(DBP existing, const StoredName& name, DBP* letter_start);
   EngineError UndoAdd(DBP entry, DBP remembered, bool mailbox_made, EngineError result);
+  // Stores the password in the mailbox file of `number`, marked expired
+  // when the login policy says passwords the post office sets expire.
+  EngineError StoreNewPassword(std::int32_t number, std::string_view password);
 
   // Addresses.
   EngineError CheckAddressText(DBP entry, std::string_view text);

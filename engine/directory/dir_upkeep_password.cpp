@@ -31,9 +31,13 @@ EngineError DirUpkeep::SetUserPassword(std::string_view password) {
     WriteFlags(current_, static_cast<std::uint16_t>((entry.flags & ~entry_flag::kNoMailbox) | entry_flag::kMailboxKept));
     update.Commit();
   }
+  return StoreNewPassword(entry.user_number, password);
+}
+
+EngineError DirUpkeep::StoreNewPassword(std::int32_t number, std::string_view password) {
   const LoginPolicy policy = ReadLoginPolicy(dirvault_);
   const bool expire_at_once = (policy.flags & LoginPolicy::kFlagExpireAdminSet) != 0;
-  return upkeep::StoreMailboxPassword(session_, entry.user_number, password, expire_at_once);
+  return upkeep::StoreMailboxPassword(session_, number, password, expire_at_once);
 }
 
 }  // namespace po

@@ -147,13 +147,23 @@ bool File::Seek(std::int32_t offset, SeekOrigin origin) {
 }
 
 std::uint32_t File::Tell() {
-  std::uint32_t pos = 0;
-  return CurrentEnv()->Seek(handle_, 0, SeekOrigin::kCurrent, &pos) == kDosOk ? pos : 0;
+  return AskOpenFile([this](std::uint32_t* pos) { return CurrentEnv()->Seek(handle_, 0, SeekOrigin::kCurrent, pos); });
 }
 
 std::uint32_t File::Length() {
-  std::uint32_t length = 0;
-  return CurrentEnv()->Length(handle_, &length) == kDosOk ? length : 0;
+  return AskOpenFile([this](std::uint32_t* length) { return CurrentEnv()->Length(handle_, length); });
+}
+
+std::uint32_t File::AskOpenFile(const std::function<DosError(std::uint32_t*)>& ask) {
+  if (!IsOpen()) return 0;
+  for (int failures = 0;; ++failures) {
+    std::uint32_t value = 0;
+    const DosError e = ask(&value);
+    if (e == kDosOk) return value;
+    last_error_ = e;
+    if (failures == kFileRetries) Session::Fail(owner_, err::kSeekFailed);
+    Wait();
+  }
 }
 
 void File::Wait() {

@@ -71,6 +71,10 @@ class File : public Root {
   bool Truncate(std::uint32_t length);
   // Fatal -19 when the seek keeps failing.
   bool Seek(std::int32_t offset, SeekOrigin origin = SeekOrigin::kStart);
+  // The position and the length of the open file (0 when it is not open).
+  // Both are asked of the system as a seek is, retried as a seek is, and
+  // fatal -19 when the answer keeps failing: a position or length taken as
+  // 0 would put a read or a write at the start of the file.
   std::uint32_t Tell();
   std::uint32_t Length();
   // Waits a tenth of a second, then flushes.
@@ -111,6 +115,8 @@ class File : public Root {
   void TakeName(const std::string& name);
   // Runs one create call of the Env and keeps its handle or its error.
   bool TakeCreated(const std::function<DosError(FileHandle*)>& create);
+  // Tell and Length: the value `ask` answers for the open handle.
+  std::uint32_t AskOpenFile(const std::function<DosError(std::uint32_t*)>& ask);
 
   std::uint16_t word_a_ = 0;
   std::uint32_t word_b_ = 0;

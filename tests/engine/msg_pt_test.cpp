@@ -124,6 +124,40 @@ TEST_F(MsgPTTest, HeldBytesAreDroppedByCloseAndByTheFatalPath) {
   EXPECT_EQ(back, bytes);
 }
 
+// A read and a held write start from the position the system answers: a
+// position query that fails is asked again (taken as 0 it would read the
+// file's first block and write the held bytes over it), and one that keeps
+// failing is fatal, as a seek is.
+TEST_F(MsgPTTest, AFailingPositionQueryIsAskedAgainAndNeverTakenAsTheStart) {
+  const auto unit = Pattern(4096);
+  WriteUnit(unit);
+  auto s = OpenedSession();
+  MsgPT& m = *s->message_file();
+  std::uint8_t got[100];
+  m.Seek(1000);
+  faults_.FailNth(FaultOp::kSeek, 1, kDosGeneralFailure);
+  ASSERT_EQ(m.Read(got, 100), 100u);
+  EXPECT_TRUE(std::equal(got, got + 100, unit.begin() + 1000));
+
+  const auto bytes = Pattern(512, 9);
+  m.Seek(2048);
+  faults_.FailNth(FaultOp::kSeek, 1, kDosGeneralFailure);
+  ASSERT_EQ(m.Write(bytes.data(), 512), 512u);
+  ASSERT_EQ(m.FlushBuffer(), 512u);
+  std::vector<std::uint8_t> back(4096);
+  m.Seek(0);
+  ASSERT_EQ(m.Read(back.data(), 4096), 4096u);
+  std::vector<std::uint8_t> expected = unit;
+  std::copy(bytes.begin(), bytes.end(), expected.begin() + 2048);
+  EXPECT_EQ(back, expected);
+
+  faults_.FailAlways(FaultOp::kSeek, kDosGeneralFailure);
+  EXPECT_EQ(FatalCode([&] { m.Tell(); }), err::kSeekFailed);
+  faults_.ClearFaults();
+  faults_.FailAlways(FaultOp::kLength, kDosGeneralFailure);
+  EXPECT_EQ(FatalCode([&] { m.Length(); }), err::kSeekFailed);
+}
+
 TEST_F(MsgPTTest, PlainMessageFileIsReadDirectly) {
   test::PostOfficeSetup setup;
   Build(setup);

@@ -1,11 +1,19 @@
 // Failing I/O swept over each update path: for every n, the n-th read,
-// write, seek or lock call of the operation and every one after it fail
-// (a drive that went away in the middle). The operation must never crash;
-// afterwards the checker finds no fault (at most a counter behind or
-// leaked space, as a station that stops in the middle of writing an
-// update's pages leaves; see UpdatePath for the directory's updates), and
-// every message and directory entry that was there before is still there,
-// but the one the operation itself took away.
+// write, seek, lock or size (file length) call of the operation and every
+// one after it fail (a drive that went away in the middle). The operation
+// must never crash and must answer an error (also where the failing call
+// came after its last write: it cannot tell; only an archive append answers
+// 0 when the failing reads come after its record was written whole, as
+// the cursor loads the record it appended); afterwards the checker finds
+// no fault (at most a counter behind or leaked space, as a station that
+// stops in the middle of writing an update's pages leaves, or a back link
+// astray, see below; see UpdatePath for the directory's updates), and every message and directory entry that
+// was there before is still there, but the one the operation itself took
+// away. A user the add leaves in the directory logs in with the password
+// it was given. An archive append leaves the records the archive held
+// byte for byte; the archive ends at its last whole record, unless the
+// cut-back of the record begun failed too (the writes failing from there
+// on), and then the next append is refused rather than made behind it.
 //
 // PO_FAULT_STRIDE tries every k-th n only (CI: 3; tests/reliability/long_run
 // tries every one); the figures are printed: fault points tried per path
@@ -14,13 +22,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 
 #include "engine/flat/flat_api.h"
 #include "messages/lists/msg.h"
+#include "tests/reliability/archive_check.h"
 #include "tests/reliability/reliability_office.h"
 #include "tests/support/directory_audit.h"
 #include "tests/support/fatal_code.h"
@@ -42,6 +54,8 @@ struct UpdatePath {
   std::function<EngineError(Session*)> run;
   std::string taken;
   bool spans_directory_pages = false;
+  // The archive file the path appends to ("" none).
+  std::string archive = "";
 };
 
 EngineError FirstInbox(Session* session, const std::function<EngineError(EngineObject* messages)>& act) {
@@ -61,7 +75,18 @@ EngineError Post(Session* session, std::vector<MessageRecipient> to) {
   return posted.error != err::kOk ? posted.error : posted.not_delivered != 0 ? err::kFailure : err::kOk;
 }
 
-std::vector<UpdatePath> Paths() {
+// Appends the last message of the inbox, one of several pieces.
+EngineError Archive(Session* session, const std::string& path) {
+  return FirstInbox(session, [&](EngineObject* m) {
+    if (LastEntry(m) == 0) return err::kFailure;
+    Object archive(OpenObject(session, nullptr, object_type::kArchive, path.c_str()));
+    return archive ? AddFromObject(archive.get(), m, 0, nullptr) : err::kFailure;
+  });
+}
+
+constexpr char kNewcomer[] = "Newcomer, Nell";
+
+std::vector<UpdatePath> Paths(const std::string& archive) {
   const std::string smith = "Smith, Mary Ann";
   return {
       {"send", "Okafor, Chidi", "baobab",
@@ -88,7 +113,7 @@ std::vector<UpdatePath> Paths() {
       {"add user", "HEADOFFICE", "Secret",
        [](Session* s) {
          Object directory(OpenObject(s, nullptr, object_type::kDirectory));
-         return CreateDirectoryEntry(directory.get(), "Newcomer, Nell", 'L', "", "", "pw");
+         return CreateDirectoryEntry(directory.get(), kNewcomer, 'L', "", "", "pw");
        },
        "", true},
       {"delete user", "HEADOFFICE", "Secret",
@@ -98,6 +123,7 @@ std::vector<UpdatePath> Paths() {
          return DeleteEntry(directory.get());
        },
        "Desk, 3", true},
+      {"archive append", smith, "tulip", [archive](Session* s) { return Archive(s, archive); }, "", false, archive},
   };
 }
 
@@ -119,6 +145,51 @@ class FaultSweepTest : public ReliabilityTest {
     for (const std::string& name : AuditDirectory(directory(), root_source()).Names()) ++held["entry " + name];
     return held;
   }
+
+  bool LogsIn(const std::string& name, const std::string& password) {
+    Session* session = CreateSession(directory().c_str());
+    const bool in = LoginSession(session, name.c_str(), password.c_str()) == err::kOk;
+    LogoutSession(session);
+    DeleteSession(session);
+    return in;
+  }
+
+  ArchiveContents ArchiveNow(const std::string& path) {
+    Session* session = CreateSession(directory().c_str());
+    EXPECT_EQ(LoginSession(session, "Smith, Mary Ann", "tulip"), err::kOk);
+    ArchiveContents contents = ReadArchiveContents(session, path);
+    LogoutSession(session);
+    DeleteSession(session);
+    return contents;
+  }
+
+  // After a failed append: the archive's records before it unchanged, and
+  // either the file whole again or, when the record begun could not be cut
+  // off, the next append refused. True when a record begun was left.
+  bool CheckArchive(const std::string& path, const std::string& before, const std::string& where) {
+    const std::string bytes = ReadBytes(path);
+    EXPECT_EQ(bytes.substr(0, before.size()), before) << where << ": the archived records changed";
+    const ArchiveContents contents = ArchiveNow(path);
+    if (contents.tail() == 0) {
+      EXPECT_TRUE(contents.Whole()) << where << ": " << contents.Report();
+      return false;
+    }
+    Session* session = CreateSession(directory().c_str());
+    EXPECT_EQ(LoginSession(session, "Smith, Mary Ann", "tulip"), err::kOk);
+    EXPECT_EQ(Archive(session, path), err::kArchiveFull) << where;
+    LogoutSession(session);
+    DeleteSession(session);
+    EXPECT_EQ(ReadBytes(path), bytes) << where;
+    return true;
+  }
+
+  static std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
 };
 
 TEST_F(FaultSweepTest, EachFailingCallIsAnsweredAndLosesNothing) {
@@ -133,20 +204,44 @@ TEST_F(FaultSweepTest, EachFailingCallIsAnsweredAndLosesNothing) {
     LogoutSession(session);
     DeleteSession(session);
   }
+  // An archive holding two copies of a long message of Smith's.
+  const std::string archive = scratch() + "/swept-archive";
+  {
+    MessageToPost message;
+    message.subject = "Long";
+    message.items = {{1, "Text", std::string(3000, 'l')}};
+    message.recipients = {{"Smith, Mary Ann", 8}};
+    ASSERT_EQ(PostMessage(directory(), "Brown, Robert", "oak", message).error, err::kOk);
+    Session* session = CreateSession(directory().c_str());
+    ASSERT_EQ(LoginSession(session, "Smith, Mary Ann", "tulip"), err::kOk);
+    ASSERT_EQ(Archive(session, archive), err::kOk);
+    ASSERT_EQ(Archive(session, archive), err::kOk);
+    LogoutSession(session);
+    DeleteSession(session);
+  }
+  const std::string archived = ReadBytes(archive);
+  ASSERT_EQ(ArchiveNow(archive).subjects.size(), 2u);
   const auto office = Snapshot();
   const std::map<std::string, int> before = Holdings();
   const int stride = Setting("PO_FAULT_STRIDE", 3);
-  const std::pair<FaultOp, const char*> kinds[] = {
-      {FaultOp::kRead, "read"}, {FaultOp::kWrite, "write"}, {FaultOp::kSeek, "seek"}, {FaultOp::kLock, "lock"}};
+  const std::pair<FaultOp, const char*> kinds[] = {{FaultOp::kRead, "read"},
+                                                   {FaultOp::kWrite, "write"},
+                                                   {FaultOp::kSeek, "seek"},
+                                                   {FaultOp::kLock, "lock"},
+                                                   {FaultOp::kLength, "size"}};
   std::string figures;
-  for (const UpdatePath& path : Paths()) {
+  for (const UpdatePath& path : Paths(archive)) {
+    std::map<std::string, int> points;  // per kind
     int tried = 0;
-    int answered = 0;
     int behind = 0;
     int broken = 0;
+    int begun = 0;
+    int appended_anyway = 0;
+    int back_links = 0;
     for (const auto& [op, kind] : kinds) {
       for (int n = 1;; n += stride) {
         Restore(office);
+        WriteBytes(archive, archived);
         faults_.ClearFaults();
         Session* session = CreateSession(directory().c_str());
         ASSERT_EQ(LoginSession(session, path.user.c_str(), path.password.c_str()), err::kOk) << path.name;
@@ -160,19 +255,45 @@ TEST_F(FaultSweepTest, EachFailingCallIsAnsweredAndLosesNothing) {
         DeleteSession(session);
         if (!reached) break;  // the operation is done before its n-th call
         ++tried;
+        ++points[kind];
         const std::string where = std::string(path.name) + ", " + kind + " " + std::to_string(n);
-        if (fatal != err::kOk || answer != err::kOk) {
-          ++answered;
-        } else if (std::getenv("PO_FAULT_VERBOSE")) {
-          std::printf("answered 0: %s\n", where.c_str());
+        const bool failed = fatal != err::kOk || answer != err::kOk;
+        if (!path.archive.empty()) {
+          if (failed) {
+            if (CheckArchive(path.archive, archived, where)) ++begun;
+          } else {
+            // The reads that fail come after the record was appended
+            // whole: the cursor cannot show the new record, but it is
+            // there.
+            const ArchiveContents contents = ArchiveNow(path.archive);
+            EXPECT_TRUE(contents.Whole() && contents.subjects.size() == 3) << where << ": " << contents.Report();
+            EXPECT_EQ(ReadBytes(path.archive).substr(0, archived.size()), archived) << where;
+            ++appended_anyway;
+          }
+        } else {
+          EXPECT_TRUE(failed) << where << " answered 0";
         }
         const PostOfficeCheck check = Check();
         if (path.spans_directory_pages && !check.faults.empty()) {
           ++broken;
           continue;
         }
-        ASSERT_TRUE(check.faults.empty()) << where << "\n" << check.Report();
+        // A link taken out of its chain changes its predecessor's next link
+        // and its successor's back link, usually on two pages, and a page
+        // written is read back before the next is written: when the reads
+        // fail in between, the back link is left naming the link taken
+        // out, as a station killed there leaves it. Only a journal would
+        // prevent it; it is counted. Any other fault fails.
+        const auto astray = std::count_if(check.faults.begin(), check.faults.end(), [](const std::string& fault) {
+          return fault.find(": back link ") != std::string::npos;
+        });
+        ASSERT_EQ(static_cast<std::size_t>(astray), check.faults.size()) << where << "\n" << check.Report();
+        if (astray != 0) ++back_links;
         if (!check.counters.empty()) ++behind;
+        const std::vector<std::string> names = AuditDirectory(directory(), root_source()).Names();
+        if (std::find(names.begin(), names.end(), kNewcomer) != names.end()) {
+          EXPECT_TRUE(LogsIn(kNewcomer, "pw")) << where << ": the new user has no password";
+        }
         const std::map<std::string, int> after = Holdings();
         for (const auto& [held, count] : before) {
           const auto found = after.find(held);
@@ -184,10 +305,16 @@ TEST_F(FaultSweepTest, EachFailingCallIsAnsweredAndLosesNothing) {
         }
       }
     }
-    figures += std::string("  ") + path.name + ": " + std::to_string(tried) + " fault points, " +
-               std::to_string(answered) + " answered with an error, " + std::to_string(behind) +
-               " left a counter behind" +
-               (path.spans_directory_pages ? ", " + std::to_string(broken) + " left the directory broken" : "") + "\n";
+    std::string per_kind;
+    for (const auto& [op, kind] : kinds) per_kind += std::string(per_kind.empty() ? "" : ", ") + kind + " " + std::to_string(points[kind]);
+    figures += std::string("  ") + path.name + ": " + std::to_string(tried) + " fault points (" + per_kind +
+               "), " + std::to_string(tried - appended_anyway) + " answered with an error; " + std::to_string(behind) +
+               " left a counter behind, " + std::to_string(back_links) + " a back link astray" +
+               (path.spans_directory_pages ? ", " + std::to_string(broken) + " left the directory broken" : "") +
+               (path.archive.empty() ? ""
+                                     : ", " + std::to_string(begun) + " left a record begun, " +
+                                           std::to_string(appended_anyway) + " appended whole before the failing call") +
+               "\n";
   }
   std::printf("I/O fault sweep:\n%s", figures.c_str());
 }

@@ -19,10 +19,12 @@ namespace po::test {
 
 class PageImage;
 
-// The office's board, the folder the stations keep messages in, and the
-// users the tests send as (with passwords).
+// The office's board, the folder the stations keep messages in, the
+// folder drafts are saved into, and the users the tests send as (with
+// passwords).
 inline constexpr char kNewsBoard[] = "News";
 inline constexpr char kFolder[] = "Kept";
+inline constexpr char kDrafts[] = "Drafts";
 inline constexpr AttributeCode kTitle = MakeAttribute(kAttrText, 3);
 
 struct ObjectCloser {

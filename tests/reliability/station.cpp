@@ -23,6 +23,7 @@ class Station {
     if (!plan.ledger.empty()) ledger_ = std::fopen(plan.ledger.c_str(), "a");
   }
   ~Station() {
+    archive_.reset();
     if (session_ != nullptr) {
       LogoutSession(session_);
       DeleteSession(session_);
@@ -106,28 +107,36 @@ class Station {
 
   bool UserStep(int n) {
     const int roll = Pick(100);
-    if (roll < 30) return Send(n);
+    if (roll < 26) return Send(n);
+    if (roll < 31) return SaveDraft(n);
     if (roll < 40) {
       (void)FolderMessages(session_);
       (void)FolderMessages(session_, kFolder);
       (void)BoardMessages(session_, kNewsBoard);
       return true;
     }
-    if (roll < 55) return MarkRead();
-    if (roll < 67) return Move();
-    if (roll < 77) return Copy();
+    if (roll < 53) return MarkRead();
+    if (roll < 64) return Move();
+    if (roll < 73) return Copy();
+    if (roll < 81 && !plan_.archive.empty()) return Archive();
     return Delete();
   }
 
-  bool Send(int n) {
-    MessageToPost message;
-    message.subject = StationSubject(plan_.station, n);
+  // One to three recipients of the office's users, each named once.
+  std::vector<const OfficeUser*> Recipients() {
     const std::vector<OfficeUser>& users = OfficeUsers();
     std::vector<const OfficeUser*> to;
     for (int k = 1 + Pick(3); k > 0; --k) {
       const OfficeUser* user = &users[static_cast<std::size_t>(Pick(static_cast<int>(users.size())))];
       if (std::find(to.begin(), to.end(), user) == to.end()) to.push_back(user);
     }
+    return to;
+  }
+
+  bool Send(int n) {
+    MessageToPost message;
+    message.subject = StationSubject(plan_.station, n);
+    const std::vector<const OfficeUser*> to = Recipients();
     for (const OfficeUser* user : to) message.recipients.push_back({user->name, to.size() > 1 && Pick(3) == 0 ? 0x800u : 8u});
     const bool board = Pick(5) == 0;
     if (board) message.recipients.push_back({kNewsBoard, 512});
@@ -139,6 +148,37 @@ class Station {
     }
     for (const OfficeUser* user : to) Log("deliver " + std::to_string(user->number) + " " + message.subject);
     if (board) Log("board 0 " + message.subject);
+    return true;
+  }
+
+  // A draft goes to no recipient: it is a message of the author's
+  // "Drafts", which the stations never change.
+  bool SaveDraft(int n) {
+    MessageToPost message;
+    message.subject = StationSubject(plan_.station, n);
+    for (const OfficeUser* user : Recipients()) message.recipients.push_back({user->name, 8});
+    if (Pick(2) == 0) message.items = {{1, "Draft", std::string(static_cast<std::size_t>(Pick(1500)), 'd')}};
+    message.draft = true;
+    const PostedMessage saved = PostMessage(session_, message);
+    if (saved.error != err::kOk) return Fails("saving the draft " + message.subject, saved.error);
+    Log("draft " + Number() + " " + message.subject);
+    return true;
+  }
+
+  // Appends a message of the inbox or the folder to the station's archive
+  // file, which other stations may append to at the same time.
+  bool Archive() {
+    Cursor source = Open(Pick(3) == 0);
+    const std::string subject = PickMessage(source);
+    if (subject.empty()) return true;
+    // Kept open, as a mail program keeps the archive it shows: each append
+    // reads on only over the records appended since.
+    if (!archive_) archive_.reset(OpenObject(session_, nullptr, object_type::kArchive, plan_.archive.c_str()));
+    if (!archive_) return Fails("opening the archive " + plan_.archive, -1);
+    const EngineError appended = AddFromObject(archive_.get(), source.messages.get(), 0, nullptr);
+    if (Refused(appended)) return true;
+    if (appended != err::kOk) return Fails("archiving " + subject, appended);
+    Log("archive " + std::to_string(plan_.archive_key) + " " + subject);
     return true;
   }
 
@@ -182,31 +222,52 @@ class Station {
     return true;
   }
 
-  // Adds a user, and every other time deletes the one added before it.
+  // Adds a user (half the time, and always while it has none), or
+  // renames or deletes one of those it added.
   bool AdministratorStep(int n) {
     Object directory(OpenObject(session_, nullptr, object_type::kDirectory));
     if (!directory) return Fails("opening the directory", -1);
-    const std::string name = "Temp" + std::to_string(plan_.station) + "x" + std::to_string(n) + ", Station";
-    const EngineError added = CreateDirectoryEntry(directory.get(), name.c_str(), 'L', "stress", "", "pw");
+    const int roll = Pick(4);
+    if (added_.empty() || roll < 2) return AddUser(directory.get(), AdministratorsName("Temp", n));
+    const auto which = static_cast<std::size_t>(Pick(static_cast<int>(added_.size())));
+    const std::string name = added_[which];
+    if (FindEntry(directory.get(), kTitle, name.c_str(), find_mode::kExact) == 0) return Fails("finding " + name, -1);
+    if (roll == 2) {
+      const std::string renamed = AdministratorsName("Renamed", n);
+      const EngineError changed = SetAttribute(directory.get(), kTitle, renamed.c_str());
+      if (changed != err::kOk) return Fails("renaming " + name + " to " + renamed, changed);
+      Log("entry -1 " + name);
+      Log("entry 1 " + renamed);
+      added_[which] = renamed;
+      return true;
+    }
+    const EngineError deleted = DeleteEntry(directory.get());
+    if (deleted != err::kOk) return Fails("deleting " + name, deleted);
+    Log("entry -1 " + name);
+    added_.erase(added_.begin() + static_cast<std::ptrdiff_t>(which));
+    return true;
+  }
+
+  bool AddUser(EngineObject* directory, const std::string& name) {
+    const EngineError added = CreateDirectoryEntry(directory, name.c_str(), 'L', "stress", "", "pw");
     // A mailbox file left by a station killed while adding is refused
     // once (its number stays taken).
     if (added == err::kFailure) return true;
     if (added != err::kOk) return Fails("adding " + name, added);
+    Log("entry 1 " + name);
     added_.push_back(name);
-    if (n % 2 == 1 && added_.size() > 1) {
-      const std::string before = added_[added_.size() - 2];
-      if (FindEntry(directory.get(), kTitle, before.c_str(), find_mode::kExact) == 0) return Fails("finding " + before, -1);
-      const EngineError deleted = DeleteEntry(directory.get());
-      if (deleted != err::kOk) return Fails("deleting " + before, deleted);
-      added_.erase(added_.end() - 2);
-    }
     return true;
+  }
+
+  std::string AdministratorsName(const char* word, int n) const {
+    return word + std::to_string(plan_.station) + "x" + std::to_string(n) + ", Station";
   }
 
   const StationPlan& plan_;
   std::mt19937 random_;
   std::FILE* ledger_ = nullptr;
   Session* session_ = nullptr;
+  Object archive_;
   std::vector<std::string> added_;  // the administrator's users still there
 };
 
@@ -237,6 +298,9 @@ Expected ReadLedgers(const std::vector<std::string>& ledgers) {
       if (what == "deliver" || what == "copy") ++expected.links[{number, subject}];
       if (what == "delete") --expected.links[{number, subject}];
       if (what == "board") ++expected.board[subject];
+      if (what == "draft") ++expected.drafts[{number, subject}];
+      if (what == "archive") ++expected.archived[{number, subject}];
+      if (what == "entry") expected.entries[subject] += number;
     }
   }
   return expected;

@@ -257,6 +257,11 @@ PostedMessage PostMessage(Session* session, const MessageToPost& plan) {
     if (plan.time != 0) header.time = plan.time;
     record.set_header(header);
   }
+  if (plan.draft) {
+    posted.error = SaveRecordAsDraft(session, record, nullptr);
+    GiveBackSource(record);
+    return posted;
+  }
   // Sent as a station sends it: stamped, copied into "Message Log" when
   // the author keeps one, one reference per link.
   DeliveryOutcome outcome;

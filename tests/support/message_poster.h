@@ -61,6 +61,9 @@ struct MessageToPost {
   // it was composed.
   std::uint32_t date = 0;
   std::uint32_t time = 0;
+  // Saved as a draft into the author's "Drafts" (made when missing)
+  // instead of sent; its recipients are kept in the record.
+  bool draft = false;
 };
 
 struct PostedMessage {
