@@ -117,14 +117,9 @@ double TimeShelver(const std::string& drive, const std::string& root_key, const 
       {"TWROOTKEY=" + root_key, "LC_ALL=C", "DOSDRIVE_B=" + drive, "TEMP=" + archives}, &g_peak_kb);
 }
 
-template <typename Run>
-double Best(Run run) {
-  double best = run();
-  for (int i = 0; i < 2 && best >= 0; ++i) best = std::min(best, run());
-  return best;
-}
-
 }  // namespace
+
+using po::bench::BestOfThree;
 
 int main(int argc, char** argv) {
   std::vector<int> sizes = {100, 1000};
@@ -156,8 +151,9 @@ int main(int argc, char** argv) {
     }
     const double build = SecondsSince(build_start);
     const int total = size * kFolders;
-    const double archiving = Best([&] { return TimeShelver(temp.path(), root_key, temp.path(), "/FOLDERS"); });
-    const double floor = Best([&] { return TimeFloor(office, titles); });
+    const double archiving =
+        BestOfThree([&] { return TimeShelver(temp.path(), root_key, temp.path(), "/FOLDERS"); });
+    const double floor = BestOfThree([&] { return TimeFloor(office, titles); });
     if (archiving < 0 || floor < 0) {
       std::fprintf(stderr, "SHELVER or the floor reading failed at %d messages a folder\n", size);
       return 1;

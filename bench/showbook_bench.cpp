@@ -155,15 +155,9 @@ double TimePagesRewritten(const std::string& office, const po::KeyRecord& root_k
   return SecondsSince(start) / kRounds;
 }
 
-// The best of three runs.
-template <typename Run>
-double Best(Run run) {
-  double best = run();
-  for (int i = 0; i < 2 && best >= 0; ++i) best = std::min(best, run());
-  return best;
-}
-
 }  // namespace
+
+using po::bench::BestOfThree;
 
 int main(int argc, char** argv) {
   std::vector<int> sizes;
@@ -207,9 +201,10 @@ int main(int argc, char** argv) {
     const int added = static_cast<int>(plan.entries.size());
     const int pages_per_add = std::max(1, (counting.Calls(po::FaultOp::kWrite) + added - 1) / added);
     const int reads_per_add = counting.Calls(po::FaultOp::kRead) / added;
-    const double add_floor = Best([&] { return TimePagesRewritten(office, plan.office.root_key, pages_per_add); });
-    const double listing = Best([&] { return TimeShowBook(office, root_key); });
-    const double floor = Best([&] { return TimeEveryPage(office, plan.office.root_key); });
+    const double add_floor =
+        BestOfThree([&] { return TimePagesRewritten(office, plan.office.root_key, pages_per_add); });
+    const double listing = BestOfThree([&] { return TimeShowBook(office, root_key); });
+    const double floor = BestOfThree([&] { return TimeEveryPage(office, plan.office.root_key); });
     if (listing < 0 || floor < 0 || add_floor < 0) {
       std::fprintf(stderr, "SHOWBOOK or the page reading failed at %d entries\n", size);
       return 1;

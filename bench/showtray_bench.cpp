@@ -119,14 +119,9 @@ double TimeFloor(const std::string& office, const po::KeyRecord& root_key,
   return SecondsSince(start);
 }
 
-template <typename Run>
-double Best(Run run) {
-  double best = run();
-  for (int i = 0; i < 2 && best >= 0; ++i) best = std::min(best, run());
-  return best;
-}
-
 }  // namespace
+
+using po::bench::BestOfThree;
 
 int main(int argc, char** argv) {
   std::vector<int> sizes = {1000, 10000};
@@ -159,8 +154,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the inbox holds %zu messages, not %d\n", held.size(), size);
       return 1;
     }
-    const double listing = Best([&] { return TimeShowTray(office, root_key); });
-    const double floor = Best([&] { return TimeFloor(office, plan.office.root_key, held); });
+    const double listing = BestOfThree([&] { return TimeShowTray(office, root_key); });
+    const double floor = BestOfThree([&] { return TimeFloor(office, plan.office.root_key, held); });
     if (listing < 0 || floor < 0) {
       std::fprintf(stderr, "SHOWTRAY or the floor reading failed at %d messages\n", size);
       return 1;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -51,6 +52,15 @@ inline double TimeToolRun(const char* tool, const std::string& user, const std::
                           const std::string& office, const std::string& root_key, long* peak_kb) {
   return TimeToolRunWith(tool, {"/N" + user, "/P" + user_password, "/D" + office},
                          {"TWROOTKEY=" + root_key, "LC_ALL=C"}, peak_kb);
+}
+
+// The best of three runs of `run`, which answers seconds or a negative
+// value when it failed (then that is the answer).
+template <typename Run>
+double BestOfThree(Run run) {
+  double best = run();
+  for (int i = 0; i < 2 && best >= 0; ++i) best = std::min(best, run());
+  return best;
 }
 
 }  // namespace po::bench
