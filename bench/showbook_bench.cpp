@@ -176,8 +176,8 @@ int main(int argc, char** argv) {
   }
 
   std::printf("name index of %d buckets\n", buckets);
-  std::printf("%8s %12s %12s %14s %12s %8s %12s %10s %6s %6s %10s %8s\n", "entries", "build s", "showbook s", "entries/s",
-              "floor s", "ratio", "peak RSS KB", "add ms", "reads", "writes", "floor ms", "ratio");
+  std::printf("%8s %12s %12s %14s %12s %8s %12s %10s %6s %6s %10s %8s\n", "entries", "build s", "showbook s",
+              "entries/s", "floor s", "ratio", "peak RSS KB", "add ms", "reads", "writes", "floor ms", "ratio");
   for (int size : sizes) {
     po::test::TempDir temp;
     const std::string office = temp.File("PO");
