@@ -12,7 +12,6 @@
 #include "engine/directory/directory_name.h"
 #include "engine/session/login_state.h"
 #include "engine/directory/name_index.h"
-#include "engine/base/not_available.h"
 #include "engine/lists/titled_messages.h"
 #include "engine/files/page_table.h"
 #include "engine/session/session.h"

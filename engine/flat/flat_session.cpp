@@ -7,7 +7,6 @@
 #include "engine/base/date_time.h"
 #include "engine/files/main_records.h"
 #include "engine/flat/flat_api.h"
-#include "engine/base/not_available.h"
 #include "engine/session/profile.h"
 #include "engine/base/string.h"
 #include "engine/files/user_pt.h"

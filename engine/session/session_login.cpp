@@ -17,7 +17,6 @@
 #include "engine/session/mailbox_file.h"
 #include "engine/directory/name_index.h"
 #include "engine/base/date_time.h"
-#include "engine/base/not_available.h"
 #include "engine/session/profile.h"
 #include "engine/base/progress_notifier.h"
 #include "engine/session/session.h"

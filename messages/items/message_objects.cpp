@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 
-#include "engine/base/not_available.h"
 #include "engine/flat/flat_api.h"
 #include "engine/lists/bboard.h"
 #include "engine/lists/folder.h"
