@@ -320,24 +320,8 @@ TEST_F(PruneBoxTest, PromptModeOnATerminalRewritesEachRowInPlace) {
   ArchiveOf({"Budget", "Minutes"});
   ToolCall call = Call("prunebox", {std::string("/N") + kJan, std::string("/P") + kJanPassword, DirectoryOption(),
                                     std::string("/ARCHIVE/") + kArchiveWord});
-  std::vector<std::string> argv_texts = {ToolPath(call.program)};
-  argv_texts.insert(argv_texts.end(), call.args.begin(), call.args.end());
-  std::vector<std::string> env_texts = ToolEnvironment(call);
-  PtyTerminal terminal([argv_texts, env_texts](int) mutable {
-    std::vector<char*> argv;
-    for (std::string& text : argv_texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& text : env_texts) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    ::execve(argv[0], argv.data(), envp.data());
-    return 127;
-  });
-  auto screen = [&terminal] {
-    std::string text;
-    for (int row = 0; row < terminal.screen().rows(); ++row) text += terminal.screen().Row(row) + "\n";
-    return text;
-  };
+  PtyTerminal terminal(ToolOnTerminal(call));
+  auto screen = [&terminal] { return ScreenText(terminal); };
   ASSERT_TRUE(terminal.WaitForText("Message matched: Delete? ")) << screen();
   EXPECT_NE(screen().find("Chidi Okafor        03/01/07 Budget                                 Matched"),
             std::string::npos)

@@ -69,11 +69,7 @@ class TerminalLoginTest : public ToolTest {
   }
 
   // The screen's rows from the first to the last written, one per line.
-  static std::string Screen(PtyTerminal& terminal) {
-    std::string text;
-    for (int row = 0; row < terminal.screen().rows(); ++row) text += terminal.screen().Row(row) + "\n";
-    return text;
-  }
+  static std::string Screen(PtyTerminal& terminal) { return ScreenText(terminal); }
 
   // The row of the screen that holds `text`, -1 when none does.
   static int RowWith(PtyTerminal& terminal, const std::string& text) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pty_terminal.h"
+
 namespace po::test {
 
 struct ToolOutput {
@@ -42,6 +44,12 @@ std::string ToolPath(const std::string& program);
 std::vector<std::string> ToolEnvironment(const ToolCall& call);
 
 ToolOutput RunToolProcess(const ToolCall& call);
+
+// The child of a PtyTerminal that runs the call's tool with its arguments
+// and environment on the terminal (its input and output are not redirected).
+PtyTerminal::Child ToolOnTerminal(const ToolCall& call);
+// The terminal's screen, its rows one per line.
+std::string ScreenText(PtyTerminal& terminal);
 
 // A tool started with its standard input held open, for tests that look at
 // the process while it waits at a prompt.

@@ -241,23 +241,8 @@ TEST_F(GrpauditTest, ThePasswordPromptIsMaskedAtATerminal) {
   ASSERT_TRUE(Build(Office())) << missing_;
   ToolCall call = Call("grpaudit", {"/NHEADOFFICE", DirectoryOption()});
   call.env.push_back("LC_ALL=C.UTF-8");
-  std::vector<std::string> argv_texts = {ToolPath(call.program), "/NHEADOFFICE", DirectoryOption()};
-  std::vector<std::string> env_texts = ToolEnvironment(call);
-  PtyTerminal terminal([argv_texts, env_texts](int) mutable {
-    std::vector<char*> argv;
-    for (std::string& text : argv_texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& text : env_texts) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    ::execve(argv[0], argv.data(), envp.data());
-    return 127;
-  });
-  auto screen = [&terminal] {
-    std::string text;
-    for (int row = 0; row < terminal.screen().rows(); ++row) text += terminal.screen().Row(row) + "\n";
-    return text;
-  };
+  PtyTerminal terminal(ToolOnTerminal(call));
+  auto screen = [&terminal] { return ScreenText(terminal); };
   ASSERT_TRUE(terminal.WaitUntil([&] {
     return screen().find("post office password: ") != std::string::npos && (terminal.Settings().c_lflag & ECHO) == 0;
   })) << screen();
