@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_office.h"
 #include "bench/tool_run_timer.h"
 #include "engine/files/msg_pt.h"
 #include "engine/flat/flat_api.h"
@@ -28,17 +29,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using po::bench::Clock;
+using po::bench::SecondsSince;
 
-constexpr const char* kReader = "Reader, Bench";
-constexpr const char* kReaderPassword = "ledger";
-constexpr const char* kSender = "Sender, Bench";
-constexpr const char* kSenderPassword = "quill";
+using po::bench::kReader;
+using po::bench::kReaderPassword;
+using po::bench::kSender;
+using po::bench::kSenderPassword;
 constexpr int kFolders = 10;
 
 long g_peak_kb = 0;
-
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 struct Session {
   po::Session* session = nullptr;
@@ -133,9 +133,7 @@ int main(int argc, char** argv) {
     const std::string office = temp.File("PO");
     const std::string root_key = temp.File("root.key");
     std::filesystem::create_directory(office);
-    po::test::SamplePostOfficeSetup plan;
-    plan.office.root_key = po::test::TestKeyRecord(2, 77);
-    plan.entries = {{kReader, 'L', "", "benchmark", kReaderPassword}, {kSender, 'L', "", "", kSenderPassword}};
+    const po::test::SamplePostOfficeSetup plan = po::bench::ReaderAndSenderOffice();
     const Clock::time_point build_start = Clock::now();
     const std::string missing = po::test::BuildSamplePostOffice(office, plan, root_key);
     std::vector<std::string> titles;

@@ -38,6 +38,7 @@
 #include "engine/files/block_crc.h"
 #include "engine/files/crypt.h"
 #include "engine/files/db_page.h"
+#include "bench/bench_office.h"
 #include "bench/tool_run_timer.h"
 #include "platform/env.h"
 #include "platform/fault_env.h"
@@ -46,17 +47,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using po::bench::Clock;
+using po::bench::SecondsSince;
 
 // Peak resident set of the last SHOWBOOK run, in kilobytes.
 long g_tool_peak_kb = 0;
 
-constexpr const char* kReader = "Reader, Bench";
-constexpr const char* kReaderPassword = "ledger";
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using po::bench::kReader;
+using po::bench::kReaderPassword;
 
 // A distinct name for every number: the first two letters spread over 160
 // pairs (the directory's letter index keys on them, as real names spread
@@ -81,8 +79,7 @@ std::string HubName(int hub) { return "HUB" + std::to_string(hub); }
 
 // The reader, the hubs and `entries` remote users added in a random order.
 po::test::SamplePostOfficeSetup OfficeOf(int entries, std::uint16_t buckets) {
-  po::test::SamplePostOfficeSetup plan;
-  plan.office.root_key = po::test::TestKeyRecord(2, 77);
+  po::test::SamplePostOfficeSetup plan = po::bench::EmptyBenchOffice();
   plan.name_buckets = buckets;
   plan.letter_index_levels = 3;
   std::vector<int> order(static_cast<std::size_t>(entries));

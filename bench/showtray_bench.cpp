@@ -27,25 +27,23 @@
 #include "engine/flat/flat_api.h"
 #include "messages/record/head_buf.h"
 #include "tests/support/message_poster.h"
+#include "bench/bench_office.h"
 #include "bench/tool_run_timer.h"
 #include "tests/support/sample_post_office.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using po::bench::Clock;
+using po::bench::SecondsSince;
 
 // Peak resident set of the last SHOWTRAY run, in kilobytes.
 long g_tool_peak_kb = 0;
 
-constexpr const char* kReader = "Reader, Bench";
-constexpr const char* kReaderPassword = "ledger";
-constexpr const char* kSender = "Sender, Bench";
-constexpr const char* kSenderPassword = "quill";
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using po::bench::kReader;
+using po::bench::kReaderPassword;
+using po::bench::kSender;
+using po::bench::kSenderPassword;
 
 struct Session {
   po::Session* session = nullptr;
@@ -135,9 +133,7 @@ int main(int argc, char** argv) {
     const std::string office = temp.File("PO");
     const std::string root_key = temp.File("root.key");
     std::filesystem::create_directory(office);
-    po::test::SamplePostOfficeSetup plan;
-    plan.office.root_key = po::test::TestKeyRecord(2, 77);
-    plan.entries = {{kReader, 'L', "", "benchmark", kReaderPassword}, {kSender, 'L', "", "", kSenderPassword}};
+    const po::test::SamplePostOfficeSetup plan = po::bench::ReaderAndSenderOffice();
     const Clock::time_point build_start = Clock::now();
     const std::string missing = po::test::BuildSamplePostOffice(office, plan, root_key);
     if (!missing.empty() || !Fill(office, size)) {

@@ -1,0 +1,36 @@
+#pragma once
+// What the benchmarks share: the users they log in as, their clock, and
+// the post office plan of a reader and a sender on the real cipher.
+
+#include <chrono>
+
+#include "tests/support/sample_post_office.h"
+
+namespace po::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline constexpr const char* kReader = "Reader, Bench";
+inline constexpr const char* kReaderPassword = "ledger";
+inline constexpr const char* kSender = "Sender, Bench";
+inline constexpr const char* kSenderPassword = "quill";
+
+inline double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A post office under a kind-2 root key, with no entry yet.
+inline po::test::SamplePostOfficeSetup EmptyBenchOffice() {
+  po::test::SamplePostOfficeSetup plan;
+  plan.office.root_key = po::test::TestKeyRecord(2, 77);
+  return plan;
+}
+
+// The same with the reader and the sender as local users.
+inline po::test::SamplePostOfficeSetup ReaderAndSenderOffice() {
+  po::test::SamplePostOfficeSetup plan = EmptyBenchOffice();
+  plan.entries = {{kReader, 'L', "", "benchmark", kReaderPassword}, {kSender, 'L', "", "", kSenderPassword}};
+  return plan;
+}
+
+}  // namespace po::bench
