@@ -3,6 +3,8 @@
 // the post office plan of a reader and a sender on the real cipher.
 
 #include <chrono>
+#include <cstdlib>
+#include <vector>
 
 #include "tests/support/sample_post_office.h"
 
@@ -17,6 +19,14 @@ inline constexpr const char* kSenderPassword = "quill";
 
 inline double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The sizes the command line names, else `defaults`.
+inline std::vector<int> SizesFrom(int argc, char** argv, std::vector<int> defaults) {
+  if (argc <= 1) return defaults;
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  return sizes;
 }
 
 // A post office under a kind-2 root key, with no entry yet.

@@ -122,9 +122,7 @@ double TimeShelver(const std::string& drive, const std::string& root_key, const 
 using po::bench::BestOfThree;
 
 int main(int argc, char** argv) {
-  std::vector<int> sizes = {100, 1000};
-  if (argc > 1) sizes.assign(argc - 1, 0);
-  for (int i = 1; i < argc; ++i) sizes[static_cast<std::size_t>(i - 1)] = std::atoi(argv[i]);
+  const std::vector<int> sizes = po::bench::SizesFrom(argc, argv, {100, 1000});
 
   std::printf("%14s %10s %12s %12s %12s %8s %12s\n", "messages", "build s", "shelver s", "messages/s", "floor s",
               "ratio", "peak RSS KB");

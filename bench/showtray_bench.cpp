@@ -122,9 +122,7 @@ double TimeFloor(const std::string& office, const po::KeyRecord& root_key,
 using po::bench::BestOfThree;
 
 int main(int argc, char** argv) {
-  std::vector<int> sizes = {1000, 10000};
-  if (argc > 1) sizes.assign(argc - 1, 0);
-  for (int i = 1; i < argc; ++i) sizes[static_cast<std::size_t>(i - 1)] = std::atoi(argv[i]);
+  const std::vector<int> sizes = po::bench::SizesFrom(argc, argv, {1000, 10000});
 
   std::printf("%9s %10s %12s %12s %12s %8s %12s\n", "messages", "build s", "showtray s", "messages/s", "floor s",
               "ratio", "peak RSS KB");
