@@ -240,7 +240,13 @@ std::string Utf8ToDos(std::string_view utf8, int code_page) {
 
 TextCharset::TextCharset(const std::string& codeset, int code_page)
     : utf8_(NamesUtf8(codeset)), code_page_(code_page) {
-  if (utf8_) return;
+  if (utf8_) {
+    for (int b = 0; b < 256; ++b) {
+      const std::string one(1, static_cast<char>(b));
+      passes_[static_cast<std::size_t>(b)] = DosToUtf8(one, code_page) == one;
+    }
+    return;
+  }
   const Converter from_code_page(codeset, CodePageName(code_page));
   const Converter from_utf8(codeset, "UTF-8");
   const Converter to_code_page(CodePageName(code_page), codeset);
@@ -259,16 +265,23 @@ TextCharset::TextCharset(const std::string& codeset, int code_page)
       shown = from_code_page.Convert(one);
     }
     shown_[byte] = shown.empty() ? std::string(1, Unshown(byte)) : shown;
+    passes_[byte] = shown_[byte] == one;
     const std::string typed = byte >= 0x80 ? to_code_page.Convert(one) : std::string();
     typed_[byte] = typed.size() == 1 ? static_cast<std::uint8_t>(typed[0]) : byte;
   }
 }
 
 std::string TextCharset::FromDos(std::string_view dos_bytes) const {
-  if (utf8_) return DosToUtf8(dos_bytes, code_page_);
-  std::string out;
+  // Most stored text is plain ASCII, which every character set shows as it
+  // stands: only from the first byte that needs more is it translated.
+  std::size_t same = 0;
+  while (same < dos_bytes.size() && passes_[static_cast<unsigned char>(dos_bytes[same])]) ++same;
+  std::string out(dos_bytes.substr(0, same));
+  if (same == dos_bytes.size()) return out;
+  const std::string_view rest = dos_bytes.substr(same);
+  if (utf8_) return out + DosToUtf8(rest, code_page_);
   out.reserve(dos_bytes.size());
-  for (char ch : dos_bytes) out += shown_[static_cast<unsigned char>(ch)];
+  for (char ch : rest) out += shown_[static_cast<unsigned char>(ch)];
   return out;
 }
 

@@ -69,6 +69,8 @@ class TextCharset {
   // byte each typed byte stands for.
   std::array<std::string, 256> shown_;
   std::array<std::uint8_t, 256> typed_{};
+  // The bytes FromDos shows as they stand.
+  std::array<bool, 256> passes_{};
 };
 
 // The character set of the locale and the code page as CurrentEnv() names

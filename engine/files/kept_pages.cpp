@@ -1,6 +1,7 @@
 #include "engine/files/kept_pages.h"
 
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace po {
@@ -75,9 +76,10 @@ int KeptPages::TakeFreePlace() {
     return place;
   }
   if (static_cast<int>(places_.size()) < capacity_) {
+    if (places_.size() % static_cast<std::size_t>(chunk_places_) == 0) {
+      chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunk_places_ * kPlaceBytes));
+    }
     places_.emplace_back();
-    bytes_.resize(places_.size() * kPageSize);
-    stored_.resize(places_.size() * kPageSize);
     return static_cast<int>(places_.size()) - 1;
   }
   // Full: the place filled longest ago is given up by its file.

@@ -22,7 +22,9 @@
 // ago makes room (first in, first out), so memory stays bounded by a file
 // larger than the store.
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -35,7 +37,8 @@ class KeptPages {
   // Pages kept by default: 64 MB, more than the largest dirvault in use.
   static constexpr int kDefaultCapacity = 131072;
 
-  explicit KeptPages(int capacity = kDefaultCapacity) : capacity_(capacity < 0 ? 0 : capacity) {}
+  explicit KeptPages(int capacity = kDefaultCapacity)
+      : capacity_(capacity < 0 ? 0 : capacity), chunk_places_(std::clamp(capacity_, 1, kChunkPlaces)) {}
 
   int capacity() const { return capacity_; }
   // Pages held now, of every file.
@@ -80,19 +83,30 @@ class KeptPages {
   int PlaceOf(std::int32_t owner, std::int32_t page) const;
   const File* FileOf(std::int32_t owner) const;
   int TakeFreePlace();
-  std::uint8_t* Bytes(int place) { return bytes_.data() + static_cast<std::size_t>(place) * kPageSize; }
-  const std::uint8_t* Bytes(int place) const { return bytes_.data() + static_cast<std::size_t>(place) * kPageSize; }
-  std::uint8_t* Stored(int place) { return stored_.data() + static_cast<std::size_t>(place) * kPageSize; }
+  // A place's deciphered page, with its stored bytes right behind it.
+  std::uint8_t* Bytes(int place) { return PlaceBytes(place); }
+  const std::uint8_t* Bytes(int place) const { return PlaceBytes(place); }
+  std::uint8_t* Stored(int place) { return PlaceBytes(place) + kPageSize; }
+  std::uint8_t* PlaceBytes(int place) const {
+    return chunks_[static_cast<std::size_t>(place / chunk_places_)].get() +
+           static_cast<std::size_t>(place % chunk_places_) * kPlaceBytes;
+  }
+
+  // Bytes of one place: the deciphered page, then the stored one.
+  static constexpr std::size_t kPlaceBytes = 2 * kPageSize;
+  // Places are taken in chunks that never move once allocated: growing
+  // the store copies nothing and fills nothing in advance.
+  static constexpr int kChunkPlaces = 256;
 
   int capacity_;
+  int chunk_places_;
   std::unordered_map<std::int32_t, File> files_;
   // The last file looked up: listings ask for one file's pages in a row.
   // (Pointers into an unordered_map stay valid until their entry goes.)
   mutable std::int32_t last_owner_ = -1;
   mutable const File* last_file_ = nullptr;
   std::vector<Place> places_;
-  std::vector<std::uint8_t> bytes_;   // deciphered pages, by place
-  std::vector<std::uint8_t> stored_;  // the same pages as stored, by place
+  std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;  // the places' bytes, chunk_places_ to a chunk
   std::vector<int> free_;
   int hand_ = 0;  // the next place given up when the store is full
 };

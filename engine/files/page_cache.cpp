@@ -56,6 +56,22 @@ int PageCache::FindFreeOldest() const {
   return best;
 }
 
+PageCache::Survey PageCache::SurveyFor(std::int32_t file_number, std::int32_t page) {
+  Survey survey;
+  std::int32_t highest = descriptors_[0].stamp;
+  for (int i = 0; i < size_; ++i) {
+    const PageDescriptor& d = descriptors_[i];
+    highest = std::max(highest, d.stamp);
+    if (d.Holds(file_number, page)) survey.holding = i;
+    if (d.in_use == 0 && (survey.free_oldest < 0 || d.stamp < descriptors_[survey.free_oldest].stamp)) {
+      survey.free_oldest = i;
+    }
+  }
+  clock_ = highest;
+  if (survey.holding >= 0) survey.free_oldest = -1;
+  return survey;
+}
+
 void PageCache::DropOwner(std::int32_t file_number, bool keep_dirty) {
   kept_.Doubt(file_number);
   for (int i = 0; i < size_; ++i) {

@@ -76,6 +76,16 @@ class PageCache {
   int FindHolding(std::int32_t file_number, std::int32_t page) const;
   // The descriptor not in use with the lowest stamp; -1 when every one is.
   int FindFreeOldest() const;
+  // What mapping a page needs, found in one pass over the descriptors (as
+  // SetClockToHighestStamp, FindHolding and FindFreeOldest would): the
+  // clock is set to the highest stamp; `holding` is the descriptor that
+  // holds the page, -1 when none does, and `free_oldest` that of
+  // FindFreeOldest (only looked for when none holds the page).
+  struct Survey {
+    int holding = -1;
+    int free_oldest = -1;
+  };
+  Survey SurveyFor(std::int32_t file_number, std::int32_t page);
   // Forgets every page of the file: its descriptors are cleared and their
   // buffers zeroed, and its kept pages are doubted (served again only when
   // a fresh read finds them unchanged). With `keep_dirty` set, buffers that

@@ -203,11 +203,21 @@ void PageTable::RevalidateHeader(DBP dbp) {
 int PageTable::SlotFor(std::int32_t page) {
   int slot = FindSlot(page);
   if (slot < 0) slot = MapPage(page);
-  Stamp(slot);
+  // Page 0 stays in slot 0, in use, as long as the file is open: its stamp
+  // decides nothing, and it is read before almost every record.
+  if (page != 0) {
+    Stamp(slot);
+    last_slot_ = slot;
+  }
   return slot;
 }
 
 int PageTable::FindSlot(std::int32_t page) {
+  // Page 0 only ever lies in slot 0, and a record is mostly read on the
+  // page of the one read before it: that slot is tried first.
+  const int likely = page == 0 ? 0 : last_slot_;
+  const Slot& hint = slots_[static_cast<std::size_t>(likely)];
+  if (hint.page == page && hint.index >= 0 && !SlotIsStale(hint)) return likely;
   for (int i = 0; i < kSlots; ++i) {
     if (slots_[i].page != page || slots_[i].index < 0) continue;
     if (!SlotIsStale(slots_[i])) return i;
@@ -219,12 +229,12 @@ int PageTable::FindSlot(std::int32_t page) {
 int PageTable::MapPage(std::int32_t page) {
   const int slot = ChooseSlot(page);
   PageCache& cache = Cache();
-  cache.SetClockToHighestStamp();
-  int index = cache.FindHolding(file_number_, page);
+  const PageCache::Survey survey = cache.SurveyFor(file_number_, page);
+  int index = survey.holding;
   if (index >= 0) {
     cache.descriptor(index).in_use = 1;
   } else {
-    index = cache.FindFreeOldest();
+    index = survey.free_oldest;
     if (index < 0) Session::Fail(session(), err::kNoFreeBuffer);
     LoadPage(page, index);
   }
@@ -278,7 +288,9 @@ std::uint8_t* PageTable::SlotBuffer(int slot) { return Cache().buffer(slots_[slo
 
 void PageTable::Stamp(int slot) {
   PageCache& cache = Cache();
-  cache.descriptor(slots_[slot].index).stamp = cache.Tick();
+  PageDescriptor& descriptor = cache.descriptor(slots_[slot].index);
+  // The page used last already bears the newest stamp.
+  if (descriptor.stamp != cache.clock() || cache.clock() == 0) descriptor.stamp = cache.Tick();
 }
 
 UpdateScope::UpdateScope(PageTable& table) : table_(table) { table_.BeginUpdate(); }

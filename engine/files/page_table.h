@@ -180,6 +180,7 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   std::int16_t lock_state_ = 0;
   std::int16_t page_check_ = 0;
   bool guessing_ = false;
+  int last_slot_ = 1;  // the slot of the page other than 0 mapped last
   std::array<Slot, kSlots> slots_{};
   PageCache* cache_ = nullptr;
 };
