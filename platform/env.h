@@ -135,6 +135,14 @@ class Env {
     const DosError sought = Seek(h, static_cast<std::int32_t>(offset), SeekOrigin::kStart, &pos);
     return sought != kDosOk ? sought : Read(h, buf, n, got);
   }
+  // ReadAt of a range that no other station's lock can cover, so that none
+  // is tested for: in a paged database file stations lock only bytes
+  // 0-511, so any range past them, and any range at all while this station
+  // holds that lock itself. By default ReadAt.
+  virtual DosError ReadAtUnlockedRange(FileHandle h, std::uint32_t offset, void* buf, std::uint32_t n,
+                                     std::uint32_t* got) {
+    return ReadAt(h, offset, buf, n, got);
+  }
   virtual DosError Write(FileHandle h, const void* buf, std::uint32_t n, std::uint32_t* put) = 0;
   virtual DosError Seek(FileHandle h, std::int32_t offset, SeekOrigin origin, std::uint32_t* pos) = 0;
   virtual DosError Length(FileHandle h, std::uint32_t* length) = 0;

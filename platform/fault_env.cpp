@@ -102,6 +102,13 @@ DosError FaultEnv::ReadAt(FileHandle h, std::uint32_t offset, void* buf, std::ui
   return base_->ReadAt(h, offset, buf, n, got);
 }
 
+DosError FaultEnv::ReadAtUnlockedRange(FileHandle h, std::uint32_t offset, void* buf, std::uint32_t n,
+                                     std::uint32_t* got) {
+  *got = 0;
+  if (DosError e = Inject(FaultOp::kRead)) return e;
+  return base_->ReadAtUnlockedRange(h, offset, buf, n, got);
+}
+
 DosError FaultEnv::Seek(FileHandle h, std::int32_t offset, SeekOrigin origin, std::uint32_t* pos) {
   if (DosError e = Inject(FaultOp::kSeek)) return e;
   return base_->Seek(h, offset, origin, pos);

@@ -61,6 +61,9 @@ class FaultEnv final : public Env {
   DosError Write(FileHandle h, const void* buf, std::uint32_t n, std::uint32_t* put) override;
   // Counted and failed as a read.
   DosError ReadAt(FileHandle h, std::uint32_t offset, void* buf, std::uint32_t n, std::uint32_t* got) override;
+  // Counted and failed as a read; locks held by HoldLock are not tested.
+  DosError ReadAtUnlockedRange(FileHandle h, std::uint32_t offset, void* buf, std::uint32_t n,
+                             std::uint32_t* got) override;
   DosError Seek(FileHandle h, std::int32_t offset, SeekOrigin origin, std::uint32_t* pos) override;
   // A failed length call answers a length of 0.
   DosError Length(FileHandle h, std::uint32_t* length) override;

@@ -202,6 +202,12 @@ class PosixEnvImpl final : public Env {
   DosError ReadAt(FileHandle h, std::uint32_t offset, void* buf, std::uint32_t n, std::uint32_t* got) override {
     *got = 0;
     if (n > 0 && LockedByOther(h, offset, n)) return kDosAccessDenied;
+    return ReadAtUnlockedRange(h, offset, buf, n, got);
+  }
+
+  DosError ReadAtUnlockedRange(FileHandle h, std::uint32_t offset, void* buf, std::uint32_t n,
+                             std::uint32_t* got) override {
+    *got = 0;
     std::uint32_t total = 0;
     auto* p = static_cast<char*>(buf);
     while (total < n) {

@@ -53,11 +53,20 @@ std::uint32_t File::Read(void* buffer, std::uint32_t n) {
 }
 
 std::uint32_t File::ReadAt(std::uint32_t offset, void* buffer, std::uint32_t n) {
+  return ReadAtRetried(offset, buffer, n, false);
+}
+
+std::uint32_t File::ReadAtUnlockedRange(std::uint32_t offset, void* buffer, std::uint32_t n) {
+  return ReadAtRetried(offset, buffer, n, true);
+}
+
+std::uint32_t File::ReadAtRetried(std::uint32_t offset, void* buffer, std::uint32_t n, bool unlocked_range) {
   if (n == 0) return 0;
   Env* env = CurrentEnv();
   for (int failures = 0;; ++failures) {
     std::uint32_t got = 0;
-    DosError e = env->ReadAt(handle_, offset, buffer, n, &got);
+    DosError e = unlocked_range ? env->ReadAtUnlockedRange(handle_, offset, buffer, n, &got)
+                              : env->ReadAt(handle_, offset, buffer, n, &got);
     if (e == kDosOk) return got;
     last_error_ = e;
     if (e != kDosAccessDenied || failures == kFileRetries) return 0;

@@ -46,6 +46,9 @@ class File : public Root {
   // The same at `offset`, with the same retries, not deciphered; the file
   // position afterwards is not said.
   std::uint32_t ReadAt(std::uint32_t offset, void* buffer, std::uint32_t n);
+  // The same for a range no other station's lock can cover (see
+  // Env::ReadAtUnlockedRange): no lock is tested for.
+  std::uint32_t ReadAtUnlockedRange(std::uint32_t offset, void* buffer, std::uint32_t n);
   // Bytes written; 0 on an error. Not retried.
   virtual std::uint32_t Write(const void* buffer, std::uint32_t n);
   // Splits the name after its last ':' or '\' (the directory part keeps
@@ -115,6 +118,8 @@ class File : public Root {
   void TakeName(const std::string& name);
   // Runs one create call of the Env and keeps its handle or its error.
   bool TakeCreated(const std::function<DosError(FileHandle*)>& create);
+  // ReadAt with its retries, with or without the test for others' locks.
+  std::uint32_t ReadAtRetried(std::uint32_t offset, void* buffer, std::uint32_t n, bool unlocked_range);
   // Tell and Length: the value `ask` answers for the open handle.
   std::uint32_t AskOpenFile(const std::function<DosError(std::uint32_t*)>& ask);
 

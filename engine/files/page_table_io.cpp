@@ -88,7 +88,13 @@ void PageTable::LoadPage(std::int32_t page, int index) {
 
 std::uint32_t PageTable::ReadPageAt(std::int32_t page, std::uint8_t* stored, std::uint8_t* buffer, bool* recalled) {
   const auto position = static_cast<std::uint32_t>(PageOffset(page));
-  if (File::ReadAt(position, stored, kPageSize) != kPageSize) return 0;
+  // Stations lock only bytes 0-511 of a paged file: no lock of another
+  // can refuse a read of any other page, nor of page 0 inside an update,
+  // whose lock this station holds.
+  const bool unlocked_range = page != 0 || lock_state_ != 0;
+  const std::uint32_t got = unlocked_range ? File::ReadAtUnlockedRange(position, stored, kPageSize)
+                                             : File::ReadAt(position, stored, kPageSize);
+  if (got != kPageSize) return 0;
   *recalled = Cache().kept().RecallUnchanged(file_number_, page, stored, buffer);
   if (*recalled) return kPageSize;
   // As ReadScrambled does: decipher in the file's place, then undo the
