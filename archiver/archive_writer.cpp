@@ -36,6 +36,7 @@ bool WriteAt(FileHandle handle, std::uint32_t position, const std::uint8_t* byte
 ArchiveFile::~ArchiveFile() {
   if (handle_ == kNoHandle) return;
   if (locked_) CurrentEnv()->Unlock(handle_, kArchiveLockOffset, kArchiveLockLength);
+  ForgetDosHandle(handle_);
   CurrentEnv()->Close(handle_);
 }
 

@@ -17,7 +17,10 @@
 // reads a whole bucket, and the letter index three levels, since an
 // addition walks the chain from the node of its first three letters.
 //
-//   bench_showbook_bench [--buckets n] [size ...]
+//   bench_showbook_bench [--buckets n] [--keep dir] [size ...]
+//
+// With --keep each post office is left in dir/<size> (with its root key
+// beside it as dir/<size>.key) for timing or profiling SHOWBOOK alone.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -39,6 +42,7 @@
 #include "engine/files/crypt.h"
 #include "engine/files/db_page.h"
 #include "bench/bench_office.h"
+#include "bench/page_rewrite_floor.h"
 #include "bench/tool_run_timer.h"
 #include "platform/env.h"
 #include "platform/fault_env.h"
@@ -123,35 +127,6 @@ double TimeEveryPage(const std::string& office, const po::KeyRecord& root_key) {
   return sound + 1 >= pages ? seconds : -1;
 }
 
-// One addition's floor: `pages` pages of dirvault read and deciphered,
-// then enciphered, written back unchanged and read back, as an update
-// writes the pages it changed. The seconds it took, averaged over many.
-double TimePagesRewritten(const std::string& office, const po::KeyRecord& root_key, int pages) {
-  const po::FileCipher root = po::FileCipher::FromKeyRecord(root_key);
-  po::Crypt dirvault(nullptr, office + "/dirvault", &root);
-  if (!dirvault.Open(po::kOpenReadWrite)) return -1;
-  const std::uint32_t in_file = dirvault.Length() / po::DbPage::kSize;
-  if (in_file < 3) return -1;
-  std::mt19937 random(7);
-  std::array<std::uint8_t, po::DbPage::kSize> page{};
-  std::array<std::uint8_t, po::DbPage::kSize> written{};
-  std::array<std::uint8_t, po::DbPage::kSize> echo{};
-  constexpr int kRounds = 200;
-  const Clock::time_point start = Clock::now();
-  for (int round = 0; round < kRounds; ++round) {
-    for (int i = 0; i < pages; ++i) {
-      const auto at = static_cast<std::int32_t>(po::DbPage::PageStart(2 + random() % (in_file - 2)));
-      dirvault.Seek(at);
-      if (dirvault.ReadScrambled(page.data(), page.size()) != page.size()) return -1;
-      dirvault.Seek(at);
-      if (dirvault.WriteScrambled(page.size(), page.data(), written.data()) != page.size()) return -1;
-      dirvault.Seek(at);
-      if (dirvault.File::Read(echo.data(), echo.size()) != echo.size() || echo != written) return -1;
-    }
-  }
-  return SecondsSince(start) / kRounds;
-}
-
 }  // namespace
 
 using po::bench::BestOfThree;
@@ -159,8 +134,11 @@ using po::bench::BestOfThree;
 int main(int argc, char** argv) {
   std::vector<int> sizes;
   int buckets = 1009;
+  std::string keep;
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--buckets" && i + 1 < argc) {
+    if (std::string_view(argv[i]) == "--keep" && i + 1 < argc) {
+      keep = argv[++i];
+    } else if (std::string_view(argv[i]) == "--buckets" && i + 1 < argc) {
       buckets = std::atoi(argv[++i]);
     } else {
       sizes.push_back(std::atoi(argv[i]));
@@ -199,12 +177,19 @@ int main(int argc, char** argv) {
     const int pages_per_add = std::max(1, (counting.Calls(po::FaultOp::kWrite) + added - 1) / added);
     const int reads_per_add = counting.Calls(po::FaultOp::kRead) / added;
     const double add_floor =
-        BestOfThree([&] { return TimePagesRewritten(office, plan.office.root_key, pages_per_add); });
+        BestOfThree([&] { return po::bench::TimePagesRewritten(office, plan.office.root_key, pages_per_add); });
     const double listing = BestOfThree([&] { return TimeShowBook(office, root_key); });
     const double floor = BestOfThree([&] { return TimeEveryPage(office, plan.office.root_key); });
     if (listing < 0 || floor < 0 || add_floor < 0) {
       std::fprintf(stderr, "SHOWBOOK or the page reading failed at %d entries\n", size);
       return 1;
+    }
+    if (!keep.empty()) {
+      const std::string kept = keep + "/" + std::to_string(size);
+      std::filesystem::create_directories(keep);
+      std::filesystem::remove_all(kept);
+      std::filesystem::copy(office, kept, std::filesystem::copy_options::recursive);
+      std::filesystem::copy_file(root_key, kept + ".key", std::filesystem::copy_options::overwrite_existing);
     }
     const int listed = size + 1 + kHubs;
     const double add = build / added;

@@ -55,8 +55,7 @@ bool LoadReadBlock(FileHandle handle, CipherContext& context, std::uint32_t offs
   ReadBlock& block = State().read_block;
   if (block.handle == handle && block.offset == offset) return true;
   block.handle = kNoHandle;
-  DosSeek(handle, offset);
-  if (DosRead(handle, kBlockBytes, block.bytes.data()) != kBlockBytes) return false;
+  if (DosReadAt(handle, offset, kBlockBytes, block.bytes.data()) != kBlockBytes) return false;
   context.DecipherAfterRead(block.bytes.data(), kBlockBytes, offset);
   block.handle = handle;
   block.offset = offset;
@@ -67,8 +66,7 @@ bool LoadReadBlock(FileHandle handle, CipherContext& context, std::uint32_t offs
 // blocks' bytes read.
 std::uint32_t ReadWholeBlocks(FileHandle handle, CipherContext& context, std::uint8_t* out,
                               std::uint32_t offset, std::uint32_t n) {
-  DosSeek(handle, offset);
-  const std::uint32_t got = DosRead(handle, n, out);
+  const std::uint32_t got = DosReadAt(handle, offset, n, out);
   const std::uint32_t whole = got - got % kBlockBytes;
   context.DecipherAfterRead(out, whole, offset);
   return whole;

@@ -132,6 +132,7 @@ void AbandonDbFile(DbFileObject& file) noexcept {
   if (file.lock_state != kUnlocked) env->Unlock(file.handle, 0, kRegionSize);
   file.lock_state = kUnlocked;
   UnbindCipherHandle(file.handle);
+  ForgetDosHandle(file.handle);
   env->Close(file.handle);
   file.handle = kNoHandle;
 }

@@ -3,6 +3,12 @@
 // reads refused by another station's lock retried, seeks and region locks
 // retried 200 times a tenth of a second apart and then fatal. A call that
 // fails keeps its DOS error for the caller that reports it.
+//
+// For a handle these calls opened, the layer knows the file position
+// itself: a seek only notes where the next read or write is to start (the
+// system's seek is made by that read or write, with the seek's retries and
+// fatal end), and a tell answers from what the layer knows. The record
+// readers seek and tell many times between two reads.
 
 #include <cstdint>
 #include <string>
@@ -36,9 +42,14 @@ bool DosTruncate(FileHandle handle, std::uint32_t length);
 // Forgets the handle's cipher binding and the read block first; closing
 // handle 0 succeeds at once.
 bool DosClose(FileHandle handle);
+// Forgets what the layer knows of a handle that is closed without DosClose.
+void ForgetDosHandle(FileHandle handle);
 bool DosDelete(const std::string& path);
 // Bytes read; access denied (another station's lock) is retried.
 std::uint32_t DosRead(FileHandle handle, std::uint32_t count, void* buffer);
+// The same at `offset`, in one call, with the same retries; where the file
+// position is left is not said.
+std::uint32_t DosReadAt(FileHandle handle, std::uint32_t offset, std::uint32_t count, void* buffer);
 // Bytes written. Every write makes the cipher layer's read block invalid.
 std::uint32_t DosWrite(FileHandle handle, std::uint32_t count, const void* buffer);
 // Positions at `offset` from the start; fatal after 200 failed tries, and

@@ -46,13 +46,43 @@ TEST_F(DosCallsTest, ReadsRefusedByAnotherStationsLockAreTriedAgain) {
   EXPECT_EQ(env_.Calls(FaultOp::kRead), 3 + 1 + 1 + kDosTries);
 }
 
+// Seeks and tells between two transfers cost no system call; every read
+// starts where the caller put the position, a failed one included.
+TEST_F(DosCallsTest, TheLayerKnowsThePositionOfTheFilesItOpened) {
+  DosHandle file(DosOpen(dir_.File("DATA"), kOpenReadOnly));
+  ASSERT_NE(file.get(), kNoHandle);
+  char buffer[4] = {};
+  DosSeek(file.get(), 9);
+  DosSeek(file.get(), 2);
+  EXPECT_EQ(DosTell(file.get()), 2u);
+  EXPECT_EQ(env_.Calls(FaultOp::kSeek), 0);
+  ASSERT_EQ(DosRead(file.get(), 3, buffer), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "234");
+  EXPECT_EQ(DosTell(file.get()), 5u);
+  ASSERT_EQ(DosRead(file.get(), 2, buffer), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "56");
+  EXPECT_EQ(env_.Calls(FaultOp::kSeek), 1);
+  env_.FailNth(FaultOp::kRead, 1, kDosReadFault);
+  EXPECT_EQ(DosRead(file.get(), 2, buffer), 0u);
+  EXPECT_EQ(DosTell(file.get()), 7u);
+  ASSERT_EQ(DosRead(file.get(), 2, buffer), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "78");
+  EXPECT_EQ(DosFileSize(file.get()), 10u);
+  EXPECT_EQ(DosTell(file.get()), 10u);
+  EXPECT_EQ(DosRead(file.get(), 2, buffer), 0u);
+}
+
+// The system's seek is made by the transfer that follows it.
 TEST_F(DosCallsTest, ASeekThatNeverWorksEndsTheProgram) {
   DosHandle file(DosOpen(dir_.File("DATA"), kOpenReadOnly));
   env_.FailAlways(FaultOp::kSeek, kDosGeneralFailure);
   testing::internal::CaptureStdout();
   try {
     DosSeek(file.get(), 512);
-    ADD_FAILURE() << "DosSeek returned";
+    EXPECT_EQ(DosTell(file.get()), 512u);
+    std::uint8_t byte = 0;
+    DosRead(file.get(), 1, &byte);
+    ADD_FAILURE() << "DosRead returned";
   } catch (const ShelverQuit& quit) {
     EXPECT_EQ(quit.exit_code, 1);
   }

@@ -104,9 +104,8 @@ std::string AddEntries(const PostOfficeBuilder& builder, const SamplePostOfficeS
   return "";
 }
 
-// Marks the newest message of the logged-in user's inbox, or of the board
-// titled `board`, read through the message cursor, as the user's mail
-// program would.
+}  // namespace
+
 std::string MarkNewestRead(Session* session, const std::string& board) {
   constexpr AttributeCode kReadMark = MakeAttribute(kAttrWord, 13);
   constexpr AttributeCode kTitle = MakeAttribute(kAttrText, 3);
@@ -125,6 +124,8 @@ std::string MarkNewestRead(Session* session, const std::string& board) {
   }
   return "";
 }
+
+namespace {
 
 std::string PasswordOf(const SamplePostOfficeSetup& plan, const std::string& name) {
   for (const SampleEntry& entry : plan.entries) {

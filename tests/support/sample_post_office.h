@@ -84,6 +84,11 @@ SamplePostOfficeSetup DemoPostOffice();
 // the directory listing and the log-in need.
 SamplePostOfficeSetup DemoDirectory();
 
+// Marks the newest message of the logged-in user's inbox, or of the board
+// titled `board`, read through the message cursor, as the user's mail
+// program would; "" when done, else what failed.
+std::string MarkNewestRead(Session* session, const std::string& board = "");
+
 // Builds the post office in the host directory `directory` (which must
 // exist) and writes its root key record to `root_key_file` when that is not
 // empty. Returns an empty text on success; otherwise which engine call this
