@@ -160,7 +160,6 @@ double TimeShelver(const std::string& drive, const std::string& root_key, const 
 
 }  // namespace
 
-using po::bench::BestOfThree;
 
 int main(int argc, char** argv) {
   const std::vector<int> sizes = po::bench::SizesFrom(argc, argv, {100, 1000});
@@ -188,9 +187,11 @@ int main(int argc, char** argv) {
     }
     const double build = SecondsSince(build_start);
     const int total = size * kFolders;
-    const double archiving =
-        BestOfThree([&] { return TimeShelver(temp.path(), root_key, temp.path(), "/FOLDERS"); });
-    const double floor = BestOfThree([&] { return TimeFloor(office, titles, temp.path()); });
+    const po::bench::WorkAndFloor timed =
+        po::bench::BestOfFiveInTurns([&] { return TimeShelver(temp.path(), root_key, temp.path(), "/FOLDERS"); },
+                                     [&] { return TimeFloor(office, titles, temp.path()); });
+    const double archiving = timed.work;
+    const double floor = timed.floor;
     if (archiving < 0 || floor < 0) {
       std::fprintf(stderr, "SHELVER or the floor reading failed at %d messages a folder\n", size);
       return 1;

@@ -129,7 +129,6 @@ double TimeEveryPage(const std::string& office, const po::KeyRecord& root_key) {
 
 }  // namespace
 
-using po::bench::BestOfThree;
 
 int main(int argc, char** argv) {
   std::vector<int> sizes;
@@ -177,9 +176,12 @@ int main(int argc, char** argv) {
     const int pages_per_add = std::max(1, (counting.Calls(po::FaultOp::kWrite) + added - 1) / added);
     const int reads_per_add = counting.Calls(po::FaultOp::kRead) / added;
     const double add_floor =
-        BestOfThree([&] { return po::bench::TimePagesRewritten(office, plan.office.root_key, pages_per_add); });
-    const double listing = BestOfThree([&] { return TimeShowBook(office, root_key); });
-    const double floor = BestOfThree([&] { return TimeEveryPage(office, plan.office.root_key); });
+        po::bench::BestOfThree([&] { return po::bench::TimePagesRewritten(office, plan.office.root_key,
+                                                                          pages_per_add); });
+    const po::bench::WorkAndFloor timed = po::bench::BestOfFiveInTurns(
+        [&] { return TimeShowBook(office, root_key); }, [&] { return TimeEveryPage(office, plan.office.root_key); });
+    const double listing = timed.work;
+    const double floor = timed.floor;
     if (listing < 0 || floor < 0 || add_floor < 0) {
       std::fprintf(stderr, "SHOWBOOK or the page reading failed at %d entries\n", size);
       return 1;

@@ -119,7 +119,6 @@ double TimeFloor(const std::string& office, const po::KeyRecord& root_key,
 
 }  // namespace
 
-using po::bench::BestOfThree;
 
 int main(int argc, char** argv) {
   const std::vector<int> sizes = po::bench::SizesFrom(argc, argv, {1000, 10000});
@@ -148,8 +147,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the inbox holds %zu messages, not %d\n", held.size(), size);
       return 1;
     }
-    const double listing = BestOfThree([&] { return TimeShowTray(office, root_key); });
-    const double floor = BestOfThree([&] { return TimeFloor(office, plan.office.root_key, held); });
+    const po::bench::WorkAndFloor timed = po::bench::BestOfFiveInTurns(
+        [&] { return TimeShowTray(office, root_key); }, [&] { return TimeFloor(office, plan.office.root_key, held); });
+    const double listing = timed.work;
+    const double floor = timed.floor;
     if (listing < 0 || floor < 0) {
       std::fprintf(stderr, "SHOWTRAY or the floor reading failed at %d messages\n", size);
       return 1;

@@ -63,4 +63,22 @@ double BestOfThree(Run run) {
   return best;
 }
 
+// The best of five runs of each of `work` and `floor`, taken in turns, so
+// that both meet the machine in the same moods; a negative answer when
+// either failed.
+struct WorkAndFloor {
+  double work = -1;
+  double floor = -1;
+};
+template <typename Work, typename Floor>
+WorkAndFloor BestOfFiveInTurns(Work work, Floor floor) {
+  WorkAndFloor best{work(), floor()};
+  for (int i = 0; i < 4 && best.work >= 0 && best.floor >= 0; ++i) {
+    best.work = std::min(best.work, work());
+    best.floor = std::min(best.floor, floor());
+  }
+  if (best.work < 0 || best.floor < 0) return {};
+  return best;
+}
+
 }  // namespace po::bench
