@@ -247,6 +247,19 @@ TextCharset::TextCharset(const std::string& codeset, int code_page)
     }
     return;
   }
+  if (codeset == kAsciiCodeset) {
+    // What iconv would give for ASCII, without loading its conversions (a
+    // third of a short run's start in the C locale): ASCII and the layout
+    // bytes pass, nothing else has a character.
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<unsigned char>(b);
+      const bool printable = byte >= 0x20 && byte < 0x7F;
+      shown_[byte] = std::string(1, printable || IsLayoutByte(byte) ? static_cast<char>(byte) : Unshown(byte));
+      passes_[byte] = printable || IsLayoutByte(byte);
+      typed_[byte] = byte;
+    }
+    return;
+  }
   const Converter from_code_page(codeset, CodePageName(code_page));
   const Converter from_utf8(codeset, "UTF-8");
   const Converter to_code_page(CodePageName(code_page), codeset);

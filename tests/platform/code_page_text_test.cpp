@@ -89,6 +89,20 @@ TEST(TextCharset, ControlBytesNeverReachTheTerminal) {
   EXPECT_EQ(TextCharset("ISO-8859-1", 437).FromDos("\x14\x15\x01"), "\xB6\xA7?");
 }
 
+// The C locale's character set is built without iconv; iconv's own ASCII
+// gives the very same texts both ways.
+TEST(TextCharset, TheCLocalesAsciiMatchesIconvsAscii) {
+  for (int code_page : {437, 850}) {
+    const TextCharset built("ANSI_X3.4-1968", code_page);
+    const TextCharset converted("ASCII", code_page);
+    for (int b = 0; b < 256; ++b) {
+      const std::string one(1, static_cast<char>(b));
+      EXPECT_EQ(built.FromDos(one), converted.FromDos(one)) << code_page << " byte " << b;
+      EXPECT_EQ(built.ToDos(one), converted.ToDos(one)) << code_page << " byte " << b;
+    }
+  }
+}
+
 TEST(TextCharset, EveryByteShowsAsPrintableText) {
   for (const char* codeset : {"ANSI_X3.4-1968", "ISO-8859-1", "ISO-8859-15"}) {
     const TextCharset charset(codeset, 437);
