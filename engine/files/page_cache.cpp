@@ -72,7 +72,18 @@ PageCache::Survey PageCache::SurveyFor(std::int32_t file_number, std::int32_t pa
   return survey;
 }
 
+void PageCache::ForgetKeptPages(std::int32_t file_number) {
+  kept_.ForgetOwner(file_number);
+  ++drops_[file_number];
+}
+
+void PageCache::LimitKeptPages(int pages) {
+  kept_ = KeptPages(pages);
+  for (auto& [file_number, drops] : drops_) ++drops;
+}
+
 void PageCache::DropOwner(std::int32_t file_number, bool keep_dirty) {
+  ++drops_[file_number];
   kept_.Doubt(file_number);
   for (int i = 0; i < size_; ++i) {
     PageDescriptor& d = descriptors_[i];

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "engine/base/dbp.h"
 #include "engine/files/kept_pages.h"
@@ -62,7 +63,7 @@ class PageCache {
   std::int32_t clock() const { return clock_; }
   KeptPages& kept() { return kept_; }
   // Forgets every kept page and keeps at most `pages` from now on.
-  void LimitKeptPages(int pages) { kept_ = KeptPages(pages); }
+  void LimitKeptPages(int pages);
   const KeptPages& kept() const { return kept_; }
 
   // Advances the clock by one and returns it. When the clock would pass
@@ -86,6 +87,15 @@ class PageCache {
     int free_oldest = -1;
   };
   Survey SurveyFor(std::int32_t file_number, std::int32_t page);
+  // Forgets the file's kept pages (KeptPages::ForgetOwner), counted as a
+  // drop.
+  void ForgetKeptPages(std::int32_t file_number);
+  // How often the file's pages have been dropped or forgotten: what was
+  // derived from its pages holds while this stays the same.
+  std::uint64_t Drops(std::int32_t file_number) const {
+    const auto found = drops_.find(file_number);
+    return found == drops_.end() ? 0 : found->second;
+  }
   // Forgets every page of the file: its descriptors are cleared and their
   // buffers zeroed, and its kept pages are doubted (served again only when
   // a fresh read finds them unchanged). With `keep_dirty` set, buffers that
@@ -101,6 +111,7 @@ class PageCache {
   std::unique_ptr<std::uint8_t[]> buffers_;
   std::int32_t clock_ = 0;
   KeptPages kept_;
+  std::unordered_map<std::int32_t, std::uint64_t> drops_;
 };
 
 }  // namespace po

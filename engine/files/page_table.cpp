@@ -42,7 +42,7 @@ bool PageTable::Open(std::uint16_t mode) {
   page_check_ = 0;
   FreeSlots();
   // Pages kept from an earlier opening may be another station's old ones.
-  Cache().kept().ForgetOwner(file_number_);
+  Cache().ForgetKeptPages(file_number_);
   const std::uint8_t* page0 = SlotBuffer(SlotFor(0));
   if (LoadLe16(page0 + header::kFormatLevel) >= DbPage::kPageCheckLevel) {
     page_check_ = 1;
@@ -70,13 +70,13 @@ void PageTable::StartNewFile() {
   page_check_ = 1;
   FreeSlots();
   // Kept pages under this file number belong to the file as it was.
-  if (cache_ != nullptr) cache_->kept().ForgetOwner(file_number_);
+  if (cache_ != nullptr) cache_->ForgetKeptPages(file_number_);
   KeyFromSource();
 }
 
 bool PageTable::WriteKeyHeader(const KeyRecord& record) {
   // A new key: pages kept under the old one would decipher differently.
-  Cache().kept().ForgetOwner(file_number_);
+  Cache().ForgetKeptPages(file_number_);
   if (!Crypt::WriteKeyHeader(record)) return false;
   WriteLong(header::kEndPointer, DbPage::kFirstRecordPlace);
   return true;
@@ -88,7 +88,7 @@ bool PageTable::Close() {
     DropPages();
     if (lock_state_ != 0) EndUpdate();
     // The next opening may find another file, or another key, by the name.
-    if (cache_ != nullptr) cache_->kept().ForgetOwner(file_number_);
+    if (cache_ != nullptr) cache_->ForgetKeptPages(file_number_);
   }
   return File::Close();
 }
@@ -178,6 +178,16 @@ void PageTable::EndGuess() noexcept {
   // No buffer may go on holding a page that was never read afresh.
   FreeSlots();
   if (cache_ != nullptr) cache_->DropOwner(file_number_);
+}
+
+ChainMemo* PageTable::ChainMemoForReading() {
+  if (lock_state_ != 0 || guessing_ || cache_ == nullptr) return nullptr;
+  const std::uint64_t drops = cache_->Drops(file_number_);
+  if (drops != chain_memo_drops_) {
+    chain_memo_.Forget();
+    chain_memo_drops_ = drops;
+  }
+  return &chain_memo_;
 }
 
 void PageTable::DropPages() {

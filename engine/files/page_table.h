@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/files/chain_memo.h"
 #include "engine/files/crypt.h"
 #include "engine/files/db_page.h"
 #include "engine/base/dbp.h"
@@ -112,6 +113,10 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   void BeginGuess();
   void EndGuess() noexcept;
 
+  // The memo of chain walks, when one may be used now (outside an update
+  // and a guess), else null. It is forgotten with the file's pages.
+  ChainMemo* ChainMemoForReading();
+
   // Forgets every cached page of the file and resets the disk buffers.
   // Outside an update changed pages cannot exist; inside one, pages with
   // changes not yet written are kept (the lock guarantees they are the
@@ -182,6 +187,10 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   bool guessing_ = false;
   int last_slot_ = 1;  // the slot of the page other than 0 mapped last
   std::array<Slot, kSlots> slots_{};
+  ChainMemo chain_memo_;
+  // The page cache's count of the file's drops when the memo was last
+  // known to hold.
+  std::uint64_t chain_memo_drops_ = 0;
   PageCache* cache_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/storage/block_table.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/storage/allocator.h"
 #include "engine/files/db_header.h"
@@ -48,13 +49,26 @@ DBP FollowOrFail(DBP link, std::uint32_t block_size, bool make, RecordStore& fil
 DBP WalkChain(DBP link, std::uint32_t entry_size, std::int32_t n, bool make, RecordStore& file) {
   CheckEntryShape(entry_size, n, file);
   const std::uint32_t block_size = BlockSize(entry_size);
+  // Entry n lies in block `index` of the chain (0-based), at `offset`.
+  const std::uint32_t index = static_cast<std::uint32_t>(n - 1) / kBlockEntries;
+  const std::uint32_t offset = kLinkSize + static_cast<std::uint32_t>(n - 1) % kBlockEntries * entry_size;
   ChainGuard guard(file, block_size);
-  auto left = static_cast<std::uint32_t>(n);
-  for (;;) {
+  // A finding walk past the first block starts from the blocks an earlier
+  // walk of the chain found on the same pages, and adds those it finds.
+  ChainMemo* memo = make || index == 0 ? nullptr : file.chain_memo();
+  std::vector<DBP>* known = memo != nullptr ? &memo->BlocksFrom(link) : nullptr;
+  std::uint32_t reached = 0;  // blocks of the chain passed
+  if (known != nullptr && !known->empty()) {
+    if (index < known->size()) return (*known)[index] + offset;
+    reached = static_cast<std::uint32_t>(known->size());
+    guard.Passed(reached);
+    link = known->back();
+  }
+  for (;; ++reached) {
     const DBP block = FollowOrFail(link, block_size, make, file, &guard);
     if (block == 0) return 0;
-    if (left <= kBlockEntries) return block + kLinkSize + (left - 1) * entry_size;
-    left -= kBlockEntries;
+    if (known != nullptr) known->push_back(block);
+    if (reached == index) return block + offset;
     link = block;
   }
 }

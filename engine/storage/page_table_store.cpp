@@ -29,6 +29,8 @@ void PageTableStore::ZeroBytes(DBP at, std::size_t n) {
 
 void PageTableStore::BeginUpdate() { table_.BeginUpdate(); }
 
+ChainMemo* PageTableStore::chain_memo() { return table_.ChainMemoForReading(); }
+
 void PageTableStore::EndUpdate() { table_.EndUpdate(); }
 
 bool PageTableStore::InUpdate() const { return table_.InUpdate(); }

@@ -30,6 +30,7 @@ class PageTableStore final : public RecordStore {
   void EndUpdate() override;
   bool InUpdate() const override;
   std::uint32_t DiskFree() override;
+  ChainMemo* chain_memo() override;
   [[noreturn]] void Fail(EngineError code) override;
 
   PageTable& table() const { return table_; }

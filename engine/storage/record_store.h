@@ -14,6 +14,7 @@
 
 #include "engine/base/dbp.h"
 #include "engine/base/engine_error.h"
+#include "engine/files/chain_memo.h"
 
 namespace po {
 
@@ -42,6 +43,11 @@ class RecordStore {
 
   // Free bytes on the drive that holds the file.
   virtual std::uint32_t DiskFree() = 0;
+
+  // The memo of chain walks (engine/files/chain_memo.h) when a walk may
+  // use it now: outside an update, on pages as read. Null for a store that
+  // keeps none.
+  virtual ChainMemo* chain_memo() { return nullptr; }
 
   // The session's fatal path (error callback, fatal hook, end of the
   // program). Never returns.

@@ -42,6 +42,8 @@ class ChainGuard {
   ChainGuard(RecordStore& store, std::uint32_t record_size);
   // Counts one stored record passed; false once there were too many.
   bool Step();
+  // Counts records passed without stepping (a walk that starts further on).
+  void Passed(std::uint32_t records) { steps_ += records; }
 
  private:
   std::uint32_t limit_;
