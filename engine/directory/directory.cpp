@@ -54,7 +54,14 @@ std::optional<DirectoryEntry> Dir::CurrentEntry() {
     return std::nullopt;
   }
   if (dirvault_ == nullptr) return std::nullopt;
-  return ReadEntry(*dirvault_, current_);
+  std::optional<DirectoryEntry> entry = ReadEntry(*dirvault_, current_);
+  // A walk in name order meets the entries on pages in no order: the next
+  // one's page is fetched while this one is read.
+  if (entry && entry->next != prefetched_) {
+    prefetched_ = entry->next;
+    dirvault_->Prefetch(entry->next);
+  }
+  return entry;
 }
 
 std::uint32_t Dir::PrevId() {

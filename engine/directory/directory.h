@@ -68,6 +68,7 @@ class Dir : public EngineObject {
   PageTable* dirvault_;
   // The entry this cursor created last, for the upkeep's next insert.
   InsertHint insert_hint_;
+  DBP prefetched_ = 0;  // the entry whose page was last asked for ahead
 };
 
 }  // namespace po

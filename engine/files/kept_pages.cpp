@@ -44,6 +44,14 @@ bool KeptPages::RecallUnchanged(std::int32_t owner, std::int32_t page, const std
   return true;
 }
 
+void KeptPages::Prefetch(std::int32_t owner, std::int32_t page) const {
+  constexpr std::size_t kLine = 64;
+  const int place = PlaceOf(owner, page);
+  if (place < 0 || places_[static_cast<std::size_t>(place)].trusted_in != FileOf(owner)->round) return;
+  const std::uint8_t* kept = Bytes(place);
+  for (std::size_t at = 0; at < kPageSize; at += kLine) __builtin_prefetch(kept + at);
+}
+
 void KeptPages::Doubt(std::int32_t owner) {
   const auto found = files_.find(owner);
   if (found != files_.end()) ++found->second.round;

@@ -57,6 +57,9 @@ class KeptPages {
   // Keeps (or replaces) the page: its deciphered bytes and the stored
   // bytes they came from, kPageSize each.
   void Keep(std::int32_t owner, std::int32_t page, const std::uint8_t* deciphered, const std::uint8_t* stored);
+  // Asks the processor to bring the kept page into its cache ahead of its
+  // use (a hint: nothing when the page is not kept or is doubted).
+  void Prefetch(std::int32_t owner, std::int32_t page) const;
   // Doubts every kept page of the file (see above).
   void Doubt(std::int32_t owner);
   // Forgets every kept page of the file.

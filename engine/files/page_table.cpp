@@ -130,6 +130,16 @@ void PageTable::WriteLong(DBP dbp, std::uint32_t value) { StoreLe32(GetRecordFor
 
 void PageTable::WriteWord(DBP dbp, std::uint16_t value) { StoreLe16(GetRecordForWrite(dbp, 2), value); }
 
+void PageTable::Prefetch(DBP dbp) {
+  if (lock_state_ != 0 || cache_ == nullptr) return;
+  const auto page = static_cast<std::int32_t>(DbPage::PageOf(dbp));
+  if (page == 0 || page == static_cast<std::int32_t>(DbPage::kKeyPage)) return;
+  for (const Slot& slot : slots_) {
+    if (slot.page == page) return;
+  }
+  cache_->kept().Prefetch(file_number_, page);
+}
+
 bool PageTable::BeginUpdate() {
   if (lock_state_ != 0) Session::Fail(session(), err::kUpdateBegunTwice);
   // An update never works on guessed pages.

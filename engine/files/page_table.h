@@ -86,6 +86,12 @@ class PageTable : public Crypt, public RecordFile, protected PendingChanges {
   // The end pointer held in page 0: where the next record will go.
   DBP EndPointer() { return ReadLong(0); }
 
+  // A hint that the record at `dbp` is read soon: outside an update, a kept
+  // page that no slot maps is brought into the processor's cache, so that
+  // a walk over records on scattered pages need not wait for each one.
+  // Changes nothing the table shows.
+  void Prefetch(DBP dbp);
+
   // Drops the cached pages and takes the lock on bytes 0-511. Fatal -28
   // when an update is already open.
   bool BeginUpdate();
