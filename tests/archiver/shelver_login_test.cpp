@@ -199,7 +199,9 @@ TEST_P(ShelverLoginTest, FirstPasswordOfAUserWithoutOne) {
 
 TEST_P(ShelverLoginTest, NameOptionBesidePlainWords) {
   ShelverPostOffice po(GetParam());
-  const std::string config = po.File("../shelver.ini");
+  // A directory of its own: tests run side by side.
+  const test::TempDir config_dir;
+  const std::string config = config_dir.File("shelver.ini");
   std::ofstream(config) << "[]\nCMD=/NGarcia,Elena /DP:\\\n";
   ::chmod(config.c_str(), 0600);
   ExpectRun(po.Run({"Jane", "Smith", "winter42"}, "", {"TWCONFIG=" + config}), kJob, kJobExit, "words win");
