@@ -45,22 +45,7 @@ constexpr int kFolders = 10;
 
 long g_peak_kb = 0;
 
-struct Session {
-  po::Session* session = nullptr;
-  Session(const std::string& office, const char* name, const char* password)
-      : session(po::CreateSession(office.c_str())) {
-    if (po::LoginSession(session, name, password) != 0) {
-      po::DeleteSession(session);
-      session = nullptr;
-    }
-  }
-  ~Session() {
-    if (session != nullptr) {
-      po::LogoutSession(session);
-      po::DeleteSession(session);
-    }
-  }
-};
+using Session = po::bench::LoggedInSession;
 
 std::string FolderTitle(int folder) { return "Folder" + std::to_string(folder); }
 
@@ -159,7 +144,6 @@ double TimeShelver(const std::string& drive, const std::string& root_key, const 
 }
 
 }  // namespace
-
 
 int main(int argc, char** argv) {
   const std::vector<int> sizes = po::bench::SizesFrom(argc, argv, {100, 1000});

@@ -129,7 +129,6 @@ double TimeEveryPage(const std::string& office, const po::KeyRecord& root_key) {
 
 }  // namespace
 
-
 int main(int argc, char** argv) {
   std::vector<int> sizes;
   int buckets = 1009;

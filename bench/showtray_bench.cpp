@@ -45,22 +45,7 @@ using po::bench::kReaderPassword;
 using po::bench::kSender;
 using po::bench::kSenderPassword;
 
-struct Session {
-  po::Session* session = nullptr;
-  Session(const std::string& office, const char* name, const char* password)
-      : session(po::CreateSession(office.c_str())) {
-    if (po::LoginSession(session, name, password) != 0) {
-      po::DeleteSession(session);
-      session = nullptr;
-    }
-  }
-  ~Session() {
-    if (session != nullptr) {
-      po::LogoutSession(session);
-      po::DeleteSession(session);
-    }
-  }
-};
+using Session = po::bench::LoggedInSession;
 
 // The reader's inbox filled with `messages` messages from the sender, in
 // one log-in of the sender.
@@ -118,7 +103,6 @@ double TimeFloor(const std::string& office, const po::KeyRecord& root_key,
 }
 
 }  // namespace
-
 
 int main(int argc, char** argv) {
   const std::vector<int> sizes = po::bench::SizesFrom(argc, argv, {1000, 10000});

@@ -240,26 +240,39 @@ std::string Utf8ToDos(std::string_view utf8, int code_page) {
 
 TextCharset::TextCharset(const std::string& codeset, int code_page)
     : utf8_(NamesUtf8(codeset)), code_page_(code_page) {
-  if (utf8_) {
-    for (int b = 0; b < 256; ++b) {
-      const std::string one(1, static_cast<char>(b));
-      passes_[static_cast<std::size_t>(b)] = DosToUtf8(one, code_page) == one;
-    }
-    return;
+  if (!utf8_ && codeset == kAsciiCodeset) {
+    MakeAsciiTables();
+  } else if (!utf8_) {
+    MakeTablesThroughIconv(codeset);
   }
-  if (codeset == kAsciiCodeset) {
-    // What iconv would give for ASCII, without loading its conversions (a
-    // third of a short run's start in the C locale): ASCII and the layout
-    // bytes pass, nothing else has a character.
-    for (int b = 0; b < 256; ++b) {
-      const auto byte = static_cast<unsigned char>(b);
-      const bool printable = byte >= 0x20 && byte < 0x7F;
-      shown_[byte] = std::string(1, printable || IsLayoutByte(byte) ? static_cast<char>(byte) : Unshown(byte));
-      passes_[byte] = printable || IsLayoutByte(byte);
-      typed_[byte] = byte;
-    }
-    return;
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    passes_[static_cast<std::size_t>(b)] = FromDosByByte(one) == one;
   }
+}
+
+std::string TextCharset::FromDosByByte(std::string_view dos_bytes) const {
+  if (utf8_) return DosToUtf8(dos_bytes, code_page_);
+  std::string out;
+  out.reserve(dos_bytes.size());
+  for (char ch : dos_bytes) out += shown_[static_cast<unsigned char>(ch)];
+  return out;
+}
+
+void TextCharset::MakeAsciiTables() {
+  // What iconv would give for ASCII, without loading its conversions (a
+  // quarter of a short run's start in the C locale): ASCII and the layout
+  // bytes pass, nothing else has a character.
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    const bool printable = byte >= 0x20 && byte < 0x7F;
+    shown_[byte] = std::string(1, printable || IsLayoutByte(byte) ? static_cast<char>(byte) : Unshown(byte));
+    typed_[byte] = byte;
+  }
+}
+
+void TextCharset::MakeTablesThroughIconv(const std::string& codeset) {
+  const int code_page = code_page_;
   const Converter from_code_page(codeset, CodePageName(code_page));
   const Converter from_utf8(codeset, "UTF-8");
   const Converter to_code_page(CodePageName(code_page), codeset);
@@ -278,7 +291,6 @@ TextCharset::TextCharset(const std::string& codeset, int code_page)
       shown = from_code_page.Convert(one);
     }
     shown_[byte] = shown.empty() ? std::string(1, Unshown(byte)) : shown;
-    passes_[byte] = shown_[byte] == one;
     const std::string typed = byte >= 0x80 ? to_code_page.Convert(one) : std::string();
     typed_[byte] = typed.size() == 1 ? static_cast<std::uint8_t>(typed[0]) : byte;
   }
@@ -290,11 +302,7 @@ std::string TextCharset::FromDos(std::string_view dos_bytes) const {
   std::size_t same = 0;
   while (same < dos_bytes.size() && passes_[static_cast<unsigned char>(dos_bytes[same])]) ++same;
   std::string out(dos_bytes.substr(0, same));
-  if (same == dos_bytes.size()) return out;
-  const std::string_view rest = dos_bytes.substr(same);
-  if (utf8_) return out + DosToUtf8(rest, code_page_);
-  out.reserve(dos_bytes.size());
-  for (char ch : rest) out += shown_[static_cast<unsigned char>(ch)];
+  if (same < dos_bytes.size()) out += FromDosByByte(dos_bytes.substr(same));
   return out;
 }
 

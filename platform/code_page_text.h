@@ -63,6 +63,13 @@ class TextCharset {
   std::string ToDos(std::string_view typed) const;
 
  private:
+  // FromDos without the shortcut for bytes that pass.
+  std::string FromDosByByte(std::string_view dos_bytes) const;
+  // The tables outside UTF-8: for ASCII built here, for any other
+  // character set through iconv.
+  void MakeAsciiTables();
+  void MakeTablesThroughIconv(const std::string& codeset);
+
   bool utf8_;
   int code_page_;
   // Outside UTF-8: what each code page byte shows as, and which code page

@@ -21,9 +21,15 @@ int KeptPages::PlaceOf(std::int32_t owner, std::int32_t page) const {
   return file->place_of_page[static_cast<std::size_t>(page)];
 }
 
-bool KeptPages::Recall(std::int32_t owner, std::int32_t page, std::uint8_t* out) const {
+int KeptPages::TrustedPlaceOf(std::int32_t owner, std::int32_t page) const {
   const int place = PlaceOf(owner, page);
-  if (place < 0 || places_[static_cast<std::size_t>(place)].trusted_in != FileOf(owner)->round) return false;
+  if (place < 0 || places_[static_cast<std::size_t>(place)].trusted_in != FileOf(owner)->round) return -1;
+  return place;
+}
+
+bool KeptPages::Recall(std::int32_t owner, std::int32_t page, std::uint8_t* out) const {
+  const int place = TrustedPlaceOf(owner, page);
+  if (place < 0) return false;
   std::memcpy(out, Bytes(place), kPageSize);
   return true;
 }
@@ -46,8 +52,8 @@ bool KeptPages::RecallUnchanged(std::int32_t owner, std::int32_t page, const std
 
 void KeptPages::Prefetch(std::int32_t owner, std::int32_t page) const {
   constexpr std::size_t kLine = 64;
-  const int place = PlaceOf(owner, page);
-  if (place < 0 || places_[static_cast<std::size_t>(place)].trusted_in != FileOf(owner)->round) return;
+  const int place = TrustedPlaceOf(owner, page);
+  if (place < 0) return;
   const std::uint8_t* kept = Bytes(place);
   for (std::size_t at = 0; at < kPageSize; at += kLine) __builtin_prefetch(kept + at);
 }

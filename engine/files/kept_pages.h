@@ -84,6 +84,8 @@ class KeptPages {
 
   // The place of the page, or -1.
   int PlaceOf(std::int32_t owner, std::int32_t page) const;
+  // The same, -1 also when the page is doubted.
+  int TrustedPlaceOf(std::int32_t owner, std::int32_t page) const;
   const File* FileOf(std::int32_t owner) const;
   int TakeFreePlace();
   // A place's deciphered page, with its stored bytes right behind it.

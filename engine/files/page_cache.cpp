@@ -34,26 +34,11 @@ std::int32_t PageCache::Tick() {
   return ++clock_;
 }
 
-void PageCache::SetClockToHighestStamp() {
-  std::int32_t highest = descriptors_[0].stamp;
-  for (int i = 1; i < size_; ++i) highest = std::max(highest, descriptors_[i].stamp);
-  clock_ = highest;
-}
-
 int PageCache::FindHolding(std::int32_t file_number, std::int32_t page) const {
   for (int i = 0; i < size_; ++i) {
     if (descriptors_[i].Holds(file_number, page)) return i;
   }
   return -1;
-}
-
-int PageCache::FindFreeOldest() const {
-  int best = -1;
-  for (int i = 0; i < size_; ++i) {
-    if (descriptors_[i].in_use != 0) continue;
-    if (best < 0 || descriptors_[i].stamp < descriptors_[best].stamp) best = i;
-  }
-  return best;
 }
 
 PageCache::Survey PageCache::SurveyFor(std::int32_t file_number, std::int32_t page) {

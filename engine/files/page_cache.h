@@ -70,18 +70,14 @@ class PageCache {
   // the largest 32-bit value the stamps are renumbered 0 to size-1 in
   // descriptor order and the clock goes on from size.
   std::int32_t Tick();
-  // Sets the clock to the highest stamp of all descriptors.
-  void SetClockToHighestStamp();
 
   // The descriptor that holds the page of the file, in use or not; -1.
   int FindHolding(std::int32_t file_number, std::int32_t page) const;
-  // The descriptor not in use with the lowest stamp; -1 when every one is.
-  int FindFreeOldest() const;
-  // What mapping a page needs, found in one pass over the descriptors (as
-  // SetClockToHighestStamp, FindHolding and FindFreeOldest would): the
-  // clock is set to the highest stamp; `holding` is the descriptor that
-  // holds the page, -1 when none does, and `free_oldest` that of
-  // FindFreeOldest (only looked for when none holds the page).
+  // What mapping a page needs, found in one pass over the descriptors: the
+  // clock is set to the highest stamp of all descriptors; `holding` is the
+  // descriptor that holds the page (FindHolding), -1 when none does, and
+  // `free_oldest` the descriptor not in use with the lowest stamp (only
+  // looked for when none holds the page; -1 when every one is in use).
   struct Survey {
     int holding = -1;
     int free_oldest = -1;

@@ -27,7 +27,7 @@ TEST(PageCacheTest, ClockPastItsLargestValueRenumbersTheStamps) {
   auto cache = PageCache::Make(4);
   EXPECT_EQ(cache->Tick(), 1);
   cache->descriptor(2).stamp = std::numeric_limits<std::int32_t>::max();
-  cache->SetClockToHighestStamp();
+  cache->SurveyFor(kNoOwner, kNoPage);  // sets the clock to the highest stamp
   EXPECT_EQ(cache->clock(), std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(cache->Tick(), 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(cache->descriptor(i).stamp, i);
@@ -42,9 +42,13 @@ TEST(PageCacheTest, FindsHeldPagesAndTheOldestFreeBuffer) {
   cache->descriptor(3) = {9, 1, 1, 1, 0};
   EXPECT_EQ(cache->FindHolding(7, 4), 1);  // held while not in use
   EXPECT_EQ(cache->FindHolding(7, 5), -1);
-  EXPECT_EQ(cache->FindFreeOldest(), 2);
+  EXPECT_EQ(cache->SurveyFor(7, 4).holding, 1);
+  EXPECT_EQ(cache->SurveyFor(7, 4).free_oldest, -1);  // not looked for: the page is held
+  EXPECT_EQ(cache->SurveyFor(7, 5).holding, -1);
+  EXPECT_EQ(cache->SurveyFor(7, 5).free_oldest, 2);
+  EXPECT_EQ(cache->clock(), 20);
   for (int i = 0; i < 4; ++i) cache->descriptor(i).in_use = 1;
-  EXPECT_EQ(cache->FindFreeOldest(), -1);
+  EXPECT_EQ(cache->SurveyFor(7, 5).free_oldest, -1);
 }
 
 TEST(PageCacheTest, DroppingAnOwnerClearsItsPagesAndCanKeepChangedOnes) {
