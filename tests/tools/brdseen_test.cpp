@@ -141,18 +141,10 @@ TEST_F(BrdSeenTest, APostOfficeWithoutBoards) {
 
 TEST_F(BrdSeenTest, TheUsageText) {
   PO_EXPECT_OUTPUT(Run("brdseen", {"/?"}),
-                   std::string(kBrdSeenBanner) +
-                       "Usage: BRDSEEN /Nname /Ppassword [/Ddirectory] [optional parameters]\n"
-                       "\n"
-                       "  /Nname             -  User Name.\n"
-                       "  /Ppassword         -  User Password.\n"
-                       "  /Ddirectory        -  Post office drive and directory (default: M:\\TWDATA).\n"
-                       "\n"
-                       "Optional Parameters\n"
-                       "\n"
-                       "  /PREFIX/title      -  Partial bulletin board name to match on.\n"
-                       "  /AUTO              -  Marks the messages as read without prompting.\n"
-                       "  /?                 -  Displays brief explaination of command-line parameters.\n",
+                   kBrdSeenBanner + Usage("BRDSEEN",
+                                          "  /PREFIX/title      -  Partial bulletin board name to match on.\n"
+                                          "  /AUTO              -  Marks the messages as read without prompting.\n",
+                                          false),
                    "", 0);
 }
 

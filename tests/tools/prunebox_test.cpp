@@ -137,6 +137,22 @@ class PruneBoxTest : public ToolTest {
     return subjects;
   }
 
+  // Rewrites the sequence number the newest link of Jan's inbox holds as
+  // `change` turns it.
+  template <typename Change>
+  void RewriteNewestLinkSequence(Change change) const {
+    Session* session = CreateSession(office_.c_str());
+    ASSERT_EQ(LoginSession(session, kJan, kJanPassword), err::kOk);
+    UserPT& mailbox = *session->user_file();
+    mailbox.BeginUpdate();
+    const DBP first = mailbox.ReadLong(mailbox.ReadLong(header::kInbox) + titled_field::kMessages);
+    const DBP second = mailbox.ReadLong(first);
+    mailbox.WriteLong(second + 10, change(mailbox.ReadLong(second + 10)));
+    mailbox.EndUpdate();
+    LogoutSession(session);
+    DeleteSession(session);
+  }
+
   ToolOutput Prune(const std::vector<std::string>& extra, const std::string& input = "") const {
     std::vector<std::string> args = {std::string("/N") + kJan, std::string("/P") + kJanPassword, DirectoryOption()};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -260,16 +276,7 @@ TEST_F(PruneBoxTest, AnEmptyArchiveAndAnInboxMessageThatCannotBeRead) {
   std::filesystem::remove(archive_);
   ArchiveOf({"Budget"});
   // The newest link's sequence number names no stored record.
-  Session* session = CreateSession(office_.c_str());
-  ASSERT_EQ(LoginSession(session, kJan, kJanPassword), err::kOk);
-  UserPT& mailbox = *session->user_file();
-  mailbox.BeginUpdate();
-  const DBP first = mailbox.ReadLong(mailbox.ReadLong(header::kInbox) + titled_field::kMessages);
-  const DBP second = mailbox.ReadLong(first);
-  mailbox.WriteLong(second + 10, mailbox.ReadLong(second + 10) + 1000);
-  mailbox.EndUpdate();
-  LogoutSession(session);
-  DeleteSession(session);
+  ASSERT_NO_FATAL_FAILURE(RewriteNewestLinkSequence([](std::uint32_t sequence) { return sequence + 1000; }));
   PO_EXPECT_OUTPUT(Prune({std::string("/ARCHIVE/") + kArchiveWord, "/AUTO"}),
                    Opening() + kHeader + Row("Budget", 1, "Deleted   ") + Summary(0, 1, 1, true) + kClosing, "", 0);
 }
@@ -280,16 +287,7 @@ TEST_F(PruneBoxTest, AFailedMoveIsReportedAndTheRunEndsWithOne) {
   AddTrash();
   // The newest link names its record without a sequence number: the record
   // reads, but the move refuses the link.
-  Session* session = CreateSession(office_.c_str());
-  ASSERT_EQ(LoginSession(session, kJan, kJanPassword), err::kOk);
-  UserPT& mailbox = *session->user_file();
-  mailbox.BeginUpdate();
-  const DBP first = mailbox.ReadLong(mailbox.ReadLong(header::kInbox) + titled_field::kMessages);
-  const DBP second = mailbox.ReadLong(first);
-  mailbox.WriteLong(second + 10, 0);
-  mailbox.EndUpdate();
-  LogoutSession(session);
-  DeleteSession(session);
+  ASSERT_NO_FATAL_FAILURE(RewriteNewestLinkSequence([](std::uint32_t) { return 0u; }));
   const ToolOutput output = Prune({std::string("/ARCHIVE/") + kArchiveWord, "/AUTO"});
   // The status word stands all the same, the failure below its row; the
   // count says what was done.

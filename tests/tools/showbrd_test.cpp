@@ -91,18 +91,10 @@ TEST_F(ShowBrdTest, APostOfficeWithoutBoards) {
 
 TEST_F(ShowBrdTest, TheUsageText) {
   PO_EXPECT_OUTPUT(Run("showbrd", {"/?"}),
-                   std::string(kShowBrdBanner) +
-                       "Usage: SHOWBRD /Nname /Ppassword [/Ddirectory] [optional parameters]\n"
-                       "\n"
-                       "  /Nname             -  User Name.\n"
-                       "  /Ppassword         -  User Password.\n"
-                       "  /Ddirectory        -  Post office drive and directory (default: M:\\TWDATA).\n"
-                       "\n"
-                       "Optional Parameters\n"
-                       "\n"
-                       "  /BBOARD/title      -  Displays the messages for this bulletin board.\n"
-                       "  /BRIEF             -  Displays only the bulletin board titles.\n"
-                       "  /?                 -  Displays brief explaination of command-line parameters.\n",
+                   kShowBrdBanner + Usage("SHOWBRD",
+                                          "  /BBOARD/title      -  Displays the messages for this bulletin board.\n"
+                                          "  /BRIEF             -  Displays only the bulletin board titles.\n",
+                                          false),
                    "", 0);
 }
 

@@ -195,18 +195,8 @@ TEST_F(ShowTrayTest, AChainThatLoopsEndsWithAnEngineErrorNotAHang) {
 
 TEST_F(ShowTrayTest, TheUsageTextNamesBrief) {
   PO_EXPECT_OUTPUT(Run("showtray", {"/?"}),
-                   std::string(kShowTrayBanner) +
-                       "Usage: SHOWTRAY /Nname /Ppassword [/Ddirectory] [optional parameters]\n"
-                       "\n"
-                       "  /Nname             -  User Name.\n"
-                       "  /Ppassword         -  User Password.\n"
-                       "  /Ddirectory        -  Post office drive and directory (default: M:\\TWDATA).\n"
-                       "\n"
-                       "Optional Parameters\n"
-                       "\n"
-                       "  /BRIEF             -  Displays only the message subject.\n"
-                       "  /?                 -  Displays brief explaination of command-line parameters.\n"
-                       "\n",
+                   kShowTrayBanner + Usage("SHOWTRAY",
+                                          "  /BRIEF             -  Displays only the message subject.\n", true),
                    "", 0);
 }
 

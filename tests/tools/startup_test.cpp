@@ -10,21 +10,6 @@
 namespace po::test {
 namespace {
 
-constexpr const char* kUsageFrame =
-    " /Nname /Ppassword [/Ddirectory] [optional parameters]\n"
-    "\n"
-    "  /Nname             -  User Name.\n"
-    "  /Ppassword         -  User Password.\n"
-    "  /Ddirectory        -  Post office drive and directory (default: M:\\TWDATA).\n"
-    "\n"
-    "Optional Parameters\n"
-    "\n";
-constexpr const char* kHelpLine = "  /?                 -  Displays brief explaination of command-line parameters.\n";
-
-std::string Usage(const std::string& tool, const std::string& own_lines, bool empty_line_at_end) {
-  return "Usage: " + tool + kUsageFrame + own_lines + kHelpLine + (empty_line_at_end ? "\n" : "");
-}
-
 const std::string kShowBookUsage = Usage("SHOWBOOK",
                                          "  /L                 -  Displays only local users.\n"
                                          "  /R                 -  Displays only remote users \"R\".\n"

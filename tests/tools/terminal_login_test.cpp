@@ -33,10 +33,7 @@ class TerminalLoginTest : public ToolTest {
                           const std::string& redirect_to = "") const {
     ToolCall call = Call("showbook", args);
     call.env.push_back("LC_ALL=C.UTF-8");
-    std::vector<std::string> argv_texts = {ToolPath(call.program)};
-    argv_texts.insert(argv_texts.end(), args.begin(), args.end());
-    std::vector<std::string> env_texts = ToolEnvironment(call);
-    return [argv_texts, env_texts, redirected_fd, redirect_to](int) mutable {
+    return [run = ToolOnTerminal(call), redirected_fd, redirect_to](int report_fd) {
       // Without a shell the tool is continued at once after Ctrl-Z; the
       // flush that comes with the stop character would then throw away
       // what it draws again.
@@ -50,14 +47,7 @@ class TerminalLoginTest : public ToolTest {
         if (fd < 0 || ::dup2(fd, redirected_fd) < 0) return 126;
         ::close(fd);
       }
-      std::vector<char*> argv;
-      for (std::string& text : argv_texts) argv.push_back(text.data());
-      argv.push_back(nullptr);
-      std::vector<char*> envp;
-      for (std::string& text : env_texts) envp.push_back(text.data());
-      envp.push_back(nullptr);
-      ::execve(argv[0], argv.data(), envp.data());
-      return 127;
+      return run(report_fd);
     };
   }
 

@@ -9,6 +9,20 @@
 
 namespace po::test {
 
+std::string Usage(const std::string& tool, const std::string& own_lines, bool empty_line_at_end) {
+  constexpr const char* kUsageFrame =
+      " /Nname /Ppassword [/Ddirectory] [optional parameters]\n"
+      "\n"
+      "  /Nname             -  User Name.\n"
+      "  /Ppassword         -  User Password.\n"
+      "  /Ddirectory        -  Post office drive and directory (default: M:\\TWDATA).\n"
+      "\n"
+      "Optional Parameters\n"
+      "\n";
+  constexpr const char* kHelpLine = "  /?                 -  Displays brief explaination of command-line parameters.\n";
+  return "Usage: " + tool + kUsageFrame + own_lines + kHelpLine + (empty_line_at_end ? "\n" : "");
+}
+
 ToolTest::ToolTest() : office_(temp_.File("PO")), root_key_file_(temp_.File("root.key")) {
   ::mkdir(office_.c_str(), 0755);
   WriteKeyRecordFile(root_key_file_, PostOfficeSetup{}.root_key);

@@ -23,6 +23,10 @@ inline constexpr const char* kShowTrayBanner = "\nSHOWTRAY  1.0\n\n";
 inline constexpr const char* kShowBrdBanner = "\nSHOWBRD  1.0\n\n";
 inline constexpr const char* kBrdSeenBanner = "\nBRDSEEN  1.0\n\n";
 
+// The usage text of `tool`: the lines every tool shares around its own
+// option lines, and the empty line some tools end it with.
+std::string Usage(const std::string& tool, const std::string& own_lines, bool empty_line_at_end);
+
 class ToolTest : public ::testing::Test {
  protected:
   ToolTest();

@@ -169,12 +169,8 @@ PtyTerminal::Child ToolOnTerminal(const ToolCall& call) {
   std::vector<std::string> argv_texts = {ToolPath(call.program)};
   argv_texts.insert(argv_texts.end(), call.args.begin(), call.args.end());
   return [argv_texts, env_texts = ToolEnvironment(call)](int) mutable {
-    std::vector<char*> argv;
-    for (std::string& text : argv_texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& text : env_texts) envp.push_back(text.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = Pointers(argv_texts);
+    std::vector<char*> envp = Pointers(env_texts);
     ::execve(argv[0], argv.data(), envp.data());
     return 127;
   };

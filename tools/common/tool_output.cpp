@@ -62,10 +62,7 @@ void PrintPrompt(std::string_view text) {
 }
 
 void PrintOutputPrompt(std::string_view text) {
-  errno = 0;
-  const std::string shown = ToConsoleText(text);
-  std::cout.write(shown.data(), static_cast<std::streamsize>(shown.size()));
-  if (!std::cout) NoteOutputFailure();
+  PrintText(text);
   FlushStandardOutput();
 }
 
