@@ -201,4 +201,11 @@ class Msg : public EngineObject {
   bool record_bound_ = false;
 };
 
+// The message cursor `object` is (of kind 4 or 0x2000, or one derived
+// from those), else null.
+inline Msg* AsMessage(EngineObject* object) {
+  if (object == nullptr || (object->kind() & (kind::kMessages | kind::kBoardMessages)) == 0) return nullptr;
+  return dynamic_cast<Msg*>(object);
+}
+
 }  // namespace po

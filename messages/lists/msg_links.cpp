@@ -257,8 +257,8 @@ std::int16_t Msg::Add(EngineObject* source, std::uint32_t code, const String*) {
     if (current_ != 0 || code != 0 || !record_ || record_->IsStored()) return err::kFailure;
     return SendRecord(session_, *record_, nullptr, WantsLogCopy());
   }
-  auto* message = dynamic_cast<Msg*>(source);
-  if (message == nullptr || (source->kind() & (kind::kMessages | kind::kBoardMessages)) == 0) return err::kOk;
+  Msg* message = AsMessage(source);
+  if (message == nullptr) return err::kOk;
   if (code == msg_add::kCopy) return CopyToContainer(*message, false);
   if (code == msg_add::kMove) return CopyToContainer(*message, true);
   if (code == msg_add::kAuthor) return TakeAuthorOf(*message);

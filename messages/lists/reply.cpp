@@ -107,10 +107,8 @@ std::int16_t Reply::ReplyToAll(Msg& source) {
 }
 
 std::int16_t Reply::Add(EngineObject* source, std::uint32_t code, const String* name) {
-  auto* message = dynamic_cast<Msg*>(source);
-  if (message == nullptr || (source->kind() & (kind::kMessages | kind::kBoardMessages)) == 0) {
-    return Msg::Add(source, code, name);
-  }
+  Msg* message = AsMessage(source);
+  if (message == nullptr) return Msg::Add(source, code, name);
   switch (code) {
     case reply_add::kAuthorAsRecipient: return AddAuthorAsRecipient(*message);
     case reply_add::kSubject: return MakeSubject(*message);
