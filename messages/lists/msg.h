@@ -163,6 +163,9 @@ class Msg : public EngineObject {
   // 0 when this session may take the current message out of the container
   // (a move out of it), else the engine error that refuses it.
   virtual EngineError MayTakeOut() { return err::kOk; }
+  // Addresses this new message To the author of the message `source`
+  // stands on: the address list's result, or -1 when it has no author.
+  std::int16_t AddressToAuthorOf(Msg& source);
 
   std::unique_ptr<TitledFile> titled_;
   DBP container_ = 0;

@@ -288,6 +288,13 @@ std::int16_t Msg::TakeRecipientsOf(Msg& source) {
   return err::kOk;
 }
 
+std::int16_t Msg::AddressToAuthorOf(Msg& source) {
+  Adr author(&source, address_kind::kAuthorSelector);
+  Adr recipients(this, address_kind::kNewRecipients);
+  if (author.First() == 0) return err::kFailure;
+  return recipients.Add(&author, address_kind::kTo, nullptr);
+}
+
 bool BBoardMsg::Unlink(bool) {
   TitledUpdate update(*titled_);
   const DBP entry = current_ <= kHighestBoardNumber
