@@ -150,7 +150,7 @@ bool Msg::Unlink(bool send_receipt) {
   titled_->WriteLong(before, link.next);
   if (link.next != 0) {
     if (!titled_->IsRecordPlace(link.next, MessageLink::kSize)) titled_->Damaged();
-    titled_->WriteLong(link.next + 14, before);
+    titled_->WriteLong(link.next + MessageLink::kBackField, before);
   }
   LowerCounters((link.flags & link_flag::kRead) == 0);
   update.Commit();
