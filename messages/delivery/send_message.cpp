@@ -9,6 +9,7 @@
 #include "engine/base/string.h"
 #include "engine/files/user_pt.h"
 #include "engine/flat/flat_api.h"
+#include "engine/flat/owned_object.h"
 #include "engine/session/profile.h"
 #include "engine/session/session.h"
 #include "messages/delivery/delivery.h"
@@ -23,14 +24,9 @@ constexpr std::uint16_t kMsgDraft = 0x0001;
 constexpr char kDraftsTitle[] = "Drafts";
 constexpr char kMessageLogTitle[] = "Message Log";
 
-struct Closer {
-  void operator()(EngineObject* object) const { CloseObject(object); }
-};
-using Cursor = std::unique_ptr<EngineObject, Closer>;
-
 // The user's folder list standing on the folder titled `title`, or null.
-Cursor UserFolder(Session* session, const char* title) {
-  Cursor folders(OpenObject(session, nullptr, object_type::kFolders));
+OwnedObject UserFolder(Session* session, const char* title) {
+  OwnedObject folders(OpenObject(session, nullptr, object_type::kFolders));
   if (!folders || folders->Find(MakeAttribute(kAttrText, 3), title, find_mode::kExact) == 0) return nullptr;
   return folders;
 }
@@ -93,7 +89,7 @@ int LogSentMessage(Session* session, HeadBuf& record) {
   PageTable* dirvault = session->post_office_table();
   if (dirvault == nullptr || !MessageLogCopyWanted(*dirvault) || session->user_file() == nullptr) return 0;
   ParList* recipients = record.RecipientList();
-  Cursor folder = UserFolder(session, kMessageLogTitle);
+  OwnedObject folder = UserFolder(session, kMessageLogTitle);
   if (recipients == nullptr || !folder) return 0;
   std::uint32_t value = folder->Current();
   if (recipients->Find(kRecordIdAttribute, &value, find_mode::kExact) != 0) return 0;
@@ -131,12 +127,12 @@ EngineError SendRecord(Session* session, HeadBuf& record, DeliveryOutcome* outco
 }
 
 EngineError SaveRecordAsDraft(Session* session, HeadBuf& record, EngineObject* folder_list) {
-  Cursor drafts;
+  OwnedObject drafts;
   EngineObject* folder = folder_list;
   if (folder == nullptr || folder->Current() == 0) {
     drafts = UserFolder(session, kDraftsTitle);
     if (!drafts) {
-      Cursor folders(OpenObject(session, nullptr, object_type::kFolders));
+      OwnedObject folders(OpenObject(session, nullptr, object_type::kFolders));
       const String title(kDraftsTitle);
       if (!folders || folders->Add(nullptr, 0, &title) != err::kOk) return err::kCantCreateFolder;
       drafts = UserFolder(session, kDraftsTitle);

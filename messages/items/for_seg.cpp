@@ -32,21 +32,6 @@ void ForSeg::TakeAttachedKind() {
   CountAndStart();
 }
 
-std::uint32_t ForSeg::EntryOffset(std::uint32_t id) {
-  if (!record_ || id == 0) return 0;
-  std::uint32_t position = kFirstField;
-  std::uint32_t counted = 0;
-  for (;;) {
-    const std::uint32_t found = record_->FindField(selector_, &position);
-    if (found == 0) {
-      set_count(counted);
-      return 0;
-    }
-    if (record_->FieldLength(found) != kEntryDataLength) continue;
-    if (++counted == id) return found;
-  }
-}
-
 bool ForSeg::DataPlace(std::uint32_t position, std::uint32_t length, std::uint32_t* at) {
   if (record_->IsStored()) {
     std::int32_t carrier = -1;

@@ -47,7 +47,6 @@ class ForSeg : public Seg {
   std::uint32_t CopyStreamTo(Crypt& target, bool scrambled) override;
 
  protected:
-  std::uint32_t EntryOffset(std::uint32_t id) override;
   void OpenStream(std::uint32_t offset) override;
 
  private:

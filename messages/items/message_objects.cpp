@@ -23,12 +23,6 @@ namespace po {
 
 namespace {
 
-// The message `parent` is, when it is one (kinds 4 or 0x2000), else null.
-Msg* SourceMessage(EngineObject* parent) {
-  if (parent == nullptr || (parent->kind() & (kind::kMessages | kind::kBoardMessages)) == 0) return nullptr;
-  return dynamic_cast<Msg*>(parent);
-}
-
 // The messages of the inbox or a folder, the numbered messages of a board;
 // under a message a new message made from it, under none a new message of
 // the session.
@@ -37,7 +31,7 @@ EngineObject* OpenMessages(Session* session, EngineObject* parent) {
     if (auto* container = dynamic_cast<Folder*>(parent)) return new (std::nothrow) Msg(container);
   }
   if (parent == nullptr) return session != nullptr ? new (std::nothrow) Msg(session) : nullptr;
-  if (Msg* source = SourceMessage(parent)) return new (std::nothrow) Msg(*source);
+  if (Msg* source = AsMessage(parent)) return new (std::nothrow) Msg(*source);
   if (parent->kind() == kind::kBulletinBoards) {
     auto* board = dynamic_cast<BBoard*>(parent);
     return board != nullptr ? new (std::nothrow) BBoardMsg(board) : nullptr;
@@ -48,13 +42,13 @@ EngineObject* OpenMessages(Session* session, EngineObject* parent) {
 // A reply under the message it answers, or an empty one of the session.
 EngineObject* OpenReply(Session* session, EngineObject* parent) {
   if (parent == nullptr) return session != nullptr ? new (std::nothrow) Reply(session) : nullptr;
-  Msg* source = SourceMessage(parent);
+  Msg* source = AsMessage(parent);
   return source != nullptr ? new (std::nothrow) Reply(*source) : nullptr;
 }
 
 // A forward of the message it carries; none when it cannot carry it.
 EngineObject* OpenForward(EngineObject* parent) {
-  Msg* source = SourceMessage(parent);
+  Msg* source = AsMessage(parent);
   if (source == nullptr) return nullptr;
   std::unique_ptr<Forward> forward(new (std::nothrow) Forward(*source));
   if (forward && forward->refused()) {

@@ -97,8 +97,9 @@ class Seg : public HeadIter {
 
  protected:
   // The offset of entry number `id` (1-based, among the listed ones), or
-  // 0; a walk that runs out sets the count.
-  virtual std::uint32_t EntryOffset(std::uint32_t id);
+  // 0; a walk that runs out sets the count. Without a bound item (the
+  // attached-message list has none) every entry of the selector is listed.
+  std::uint32_t EntryOffset(std::uint32_t id);
   // Opens the stream of the entry at `offset` (the current id's).
   virtual void OpenStream(std::uint32_t offset);
   void CloseStream();

@@ -11,6 +11,7 @@
 #include "engine/directory/directory_lookup.h"
 #include "engine/directory/directory_name.h"
 #include "engine/flat/flat_api.h"
+#include "engine/flat/owned_object.h"
 #include "engine/files/user_pt.h"
 #include "engine/session/session.h"
 #include "messages/lists/par_list.h"
@@ -28,11 +29,6 @@ constexpr AttributeCode kRoutePostOffice = MakeAttribute(0, 0x8000);
 constexpr int kRouteHopLimit = 64;
 // Find keys are worked on in a buffer of this size.
 constexpr std::size_t kFindKeyBuffer = 128;
-
-struct Closer {
-  void operator()(EngineObject* object) const { CloseObject(object); }
-};
-using Cursor = std::unique_ptr<EngineObject, Closer>;
 
 std::uint32_t BitOf(std::uint8_t type) { return type < 32 ? 1u << type : 0; }
 
@@ -231,7 +227,7 @@ std::int16_t Adr::Add(EngineObject* source, std::uint32_t kind, const String* na
   if (source->kind() == kind::kParticipants) {
     std::uint32_t number = 0;
     if (source->GetAttribute(kUserNumber, &number, sizeof number) == nullptr) return err::kFailure;
-    Cursor directory(OpenObject(session_, nullptr, object_type::kDirectory));
+    OwnedObject directory(OpenObject(session_, nullptr, object_type::kDirectory));
     if (!directory || directory->Find(kUserNumber, &number, find_mode::kExact) == 0) return err::kFailure;
     return Add(directory.get(), kind, name);
   }
@@ -253,7 +249,7 @@ std::int16_t Adr::Add(EngineObject* source, std::uint32_t kind, const String* na
 Adr::Hop Adr::LastKnownHop(const std::vector<std::string>& route) const {
   Hop hop;
   const std::string own = OwnPostOfficeName();
-  Cursor directory(OpenObject(session_, nullptr, object_type::kDirectory));
+  OwnedObject directory(OpenObject(session_, nullptr, object_type::kDirectory));
   if (!directory) return hop;
   for (std::uint32_t i = 0; i < route.size(); ++i) {
     if (EqualNoCase(route[i], own)) continue;
@@ -276,7 +272,7 @@ std::int16_t Adr::AddResolved(Adr& source, std::uint32_t kind, const String*) {
   const std::vector<std::string> author_route = RouteAfter(from, author);
   const Hop author_hop = LastKnownHop(author_route);
 
-  Cursor list;
+  OwnedObject list;
   if (source_kind == address_kind::kBoard) {
     list.reset(OpenObject(session_, nullptr, object_type::kBulletinBoards));
   } else if (source_kind == address_kind::kFolder) {
@@ -309,7 +305,7 @@ std::int16_t Adr::AddThroughDirectory(std::uint32_t kind, const std::string& nam
   const bool local = (!own_route.empty() && EqualNoCase(own_route.front(), OwnPostOfficeName())) ||
                      (author_hop.index == 0 && own_route.empty());
   if (!local) return AddRouted(kind, name, own_route, author_route, author_hop, own_hop);
-  Cursor directory(OpenObject(session_, nullptr, object_type::kDirectory));
+  OwnedObject directory(OpenObject(session_, nullptr, object_type::kDirectory));
   if (!directory) return err::kFailure;
   if (FindByTitle(directory.get(), name) == 0 && (alias.empty() || FindByTitle(directory.get(), alias) == 0)) {
     return err::kUnknownUser;
@@ -330,7 +326,7 @@ std::int16_t Adr::AddRouted(std::uint32_t kind, const std::string& name, const s
   // directory knows, else through the last known hop of the author's.
   const Hop hop = own_hop.index != 0 ? own_hop : author_hop;
   const std::vector<std::string>& hops = own_hop.index != 0 ? own_route : author_route;
-  Cursor directory(OpenObject(session_, nullptr, object_type::kDirectory));
+  OwnedObject directory(OpenObject(session_, nullptr, object_type::kDirectory));
   ParList* recipients = Recipients();
   if (!directory || recipients == nullptr || FindByTitle(directory.get(), hops[hop.index - 1]) != hop.entry) {
     return err::kFailure;
@@ -516,8 +512,8 @@ std::int16_t Adr::Delete() {
 }
 
 std::int16_t Adr::DeleteListAddress(std::uint32_t field) {
-  Cursor directory(OpenObject(session_, nullptr, object_type::kDirectory));
-  Cursor lists(OpenObject(session_, nullptr, object_type::kPublicLists));
+  OwnedObject directory(OpenObject(session_, nullptr, object_type::kDirectory));
+  OwnedObject lists(OpenObject(session_, nullptr, object_type::kPublicLists));
   if (!directory || !lists) return err::kFailure;
   std::uint32_t own_office = 0;
   std::uint32_t user = session_->user_number();
@@ -526,7 +522,7 @@ std::int16_t Adr::DeleteListAddress(std::uint32_t field) {
   }
   if (FindByTitle(lists.get(), record_->FieldText(field)) == 0) return err::kOk;
   std::int16_t result = err::kOk;
-  Cursor participants(OpenObject(session_, lists.get(), object_type::kParticipants));
+  OwnedObject participants(OpenObject(session_, lists.get(), object_type::kParticipants));
   if (participants) {
     // Every participant is handled: one missing from the directory must
     // not leave the others behind as hidden recipients.
@@ -547,7 +543,7 @@ std::int16_t Adr::DeleteListAddress(std::uint32_t field) {
 }
 
 std::int16_t Adr::DeleteOtherAddress(std::uint32_t field, std::uint32_t kind) {
-  Cursor list;
+  OwnedObject list;
   if (IsUserKind(kind)) list.reset(OpenObject(session_, nullptr, object_type::kDirectory));
   if (kind == address_kind::kBoard) list.reset(OpenObject(session_, nullptr, object_type::kBulletinBoards));
   if (kind == address_kind::kFolder) list.reset(OpenObject(session_, nullptr, object_type::kFolders));

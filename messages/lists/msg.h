@@ -163,6 +163,9 @@ class Msg : public EngineObject {
   // 0 when this session may take the current message out of the container
   // (a move out of it), else the engine error that refuses it.
   virtual EngineError MayTakeOut() { return err::kOk; }
+  // Addresses this new message To the author of the message `source`
+  // stands on: the address list's result, or -1 when it has no author.
+  std::int16_t AddressToAuthorOf(Msg& source);
 
   std::unique_ptr<TitledFile> titled_;
   DBP container_ = 0;
@@ -200,5 +203,12 @@ class Msg : public EngineObject {
   // with slot 0 names none).
   bool record_bound_ = false;
 };
+
+// The message cursor `object` is (of kind 4 or 0x2000, or one derived
+// from those), else null.
+inline Msg* AsMessage(EngineObject* object) {
+  if (object == nullptr || (object->kind() & (kind::kMessages | kind::kBoardMessages)) == 0) return nullptr;
+  return dynamic_cast<Msg*>(object);
+}
 
 }  // namespace po

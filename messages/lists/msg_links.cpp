@@ -150,7 +150,7 @@ bool Msg::Unlink(bool send_receipt) {
   titled_->WriteLong(before, link.next);
   if (link.next != 0) {
     if (!titled_->IsRecordPlace(link.next, MessageLink::kSize)) titled_->Damaged();
-    titled_->WriteLong(link.next + 14, before);
+    titled_->WriteLong(link.next + MessageLink::kBackField, before);
   }
   LowerCounters((link.flags & link_flag::kRead) == 0);
   update.Commit();
@@ -257,8 +257,8 @@ std::int16_t Msg::Add(EngineObject* source, std::uint32_t code, const String*) {
     if (current_ != 0 || code != 0 || !record_ || record_->IsStored()) return err::kFailure;
     return SendRecord(session_, *record_, nullptr, WantsLogCopy());
   }
-  auto* message = dynamic_cast<Msg*>(source);
-  if (message == nullptr || (source->kind() & (kind::kMessages | kind::kBoardMessages)) == 0) return err::kOk;
+  Msg* message = AsMessage(source);
+  if (message == nullptr) return err::kOk;
   if (code == msg_add::kCopy) return CopyToContainer(*message, false);
   if (code == msg_add::kMove) return CopyToContainer(*message, true);
   if (code == msg_add::kAuthor) return TakeAuthorOf(*message);
@@ -286,6 +286,13 @@ std::int16_t Msg::TakeRecipientsOf(Msg& source) {
     if (into.Add(&from, kind, nullptr) == err::kFull) return err::kFull;
   }
   return err::kOk;
+}
+
+std::int16_t Msg::AddressToAuthorOf(Msg& source) {
+  Adr author(&source, address_kind::kAuthorSelector);
+  Adr recipients(this, address_kind::kNewRecipients);
+  if (author.First() == 0) return err::kFailure;
+  return recipients.Add(&author, address_kind::kTo, nullptr);
 }
 
 bool BBoardMsg::Unlink(bool) {

@@ -6,7 +6,6 @@
 
 #include "engine/base/date_time.h"
 #include "messages/items/item.h"
-#include "messages/lists/adr.h"
 #include "messages/record/field_code.h"
 #include "messages/record/head_buf.h"
 #include "messages/streams/item_stream.h"
@@ -36,7 +35,7 @@ std::string Receipt::BodyFor(const std::string& subject) {
 
 Receipt::Receipt(Msg& source) : Msg(source.session()) {
   kind_ = kind::kReceipts;
-  AddressAuthorOf(source);
+  AddressToAuthorOf(source);
   char subject[256] = {};
   source.GetAttribute(msg_attr::kSubject, subject, sizeof subject);
   const std::string body = BodyFor(subject);
@@ -47,12 +46,6 @@ Receipt::Receipt(Msg& source) : Msg(source.session()) {
   SetAttribute(msg_attr::kSubject, SubjectFor(date, time).c_str());
   WriteBody(body);
   RepeatReceiptRequest(source);
-}
-
-void Receipt::AddressAuthorOf(Msg& source) {
-  Adr author(&source, address_kind::kAuthorSelector);
-  Adr recipients(this, address_kind::kNewRecipients);
-  if (author.First() != 0) recipients.Add(&author, address_kind::kTo, nullptr);
 }
 
 void Receipt::WriteBody(const std::string& body) {

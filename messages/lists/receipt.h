@@ -25,7 +25,6 @@ class Receipt : public Msg {
   static std::string BodyFor(const std::string& subject);
 
  private:
-  void AddressAuthorOf(Msg& source);
   void WriteBody(const std::string& body);
   void RepeatReceiptRequest(Msg& source);
 };

@@ -65,7 +65,7 @@ std::string MakeReplySubject(std::string_view subject) {
 
 Reply::Reply(Msg& source) : Msg(source) {
   MakeSubject(source);
-  AddAuthorAsRecipient(source);
+  AddressToAuthorOf(source);
 }
 
 Reply::Reply(Session* session) : Msg(session) {}
@@ -75,13 +75,6 @@ std::int16_t Reply::MakeSubject(Msg& source) {
   if (source.GetAttribute(msg_attr::kSubject, subject, sizeof subject) == nullptr) return err::kOk;
   const std::string made = MakeReplySubject(subject);
   return SetAttribute(msg_attr::kSubject, made.c_str());
-}
-
-std::int16_t Reply::AddAuthorAsRecipient(Msg& source) {
-  Adr author(&source, address_kind::kAuthorSelector);
-  Adr recipients(this, address_kind::kNewRecipients);
-  if (author.First() == 0) return err::kFailure;
-  return recipients.Add(&author, address_kind::kTo, nullptr);
 }
 
 std::int16_t Reply::ReplyToAll(Msg& source) {
@@ -107,12 +100,10 @@ std::int16_t Reply::ReplyToAll(Msg& source) {
 }
 
 std::int16_t Reply::Add(EngineObject* source, std::uint32_t code, const String* name) {
-  auto* message = dynamic_cast<Msg*>(source);
-  if (message == nullptr || (source->kind() & (kind::kMessages | kind::kBoardMessages)) == 0) {
-    return Msg::Add(source, code, name);
-  }
+  Msg* message = AsMessage(source);
+  if (message == nullptr) return Msg::Add(source, code, name);
   switch (code) {
-    case reply_add::kAuthorAsRecipient: return AddAuthorAsRecipient(*message);
+    case reply_add::kAuthorAsRecipient: return AddressToAuthorOf(*message);
     case reply_add::kSubject: return MakeSubject(*message);
     case reply_add::kReplyToAll: return ReplyToAll(*message);
     default: return Msg::Add(source, code, name);

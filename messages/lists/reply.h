@@ -50,7 +50,6 @@ class Reply : public Msg {
   std::int16_t MakeSubject(Msg& source);
 
  private:
-  std::int16_t AddAuthorAsRecipient(Msg& source);
   std::int16_t ReplyToAll(Msg& source);
 };
 

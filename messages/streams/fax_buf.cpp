@@ -58,26 +58,10 @@ bool FaxBuf::WriteHeaderUnit() {
   return true;
 }
 
-std::uint32_t FaxBuf::Write(std::uint32_t n, const void* buffer) {
-  if ((flags_ & kOpenForWriting) == 0 || buffer == nullptr) return 0;
-  const auto* in = static_cast<const std::uint8_t*>(buffer);
-  std::uint32_t taken = 0;
-  while (taken < n) {
-    const std::uint32_t put = std::min(available_, n - taken);
-    std::memcpy(block_.data() + cursor_, in + taken, put);
-    cursor_ += put;
-    available_ -= put;
-    taken += put;
-    if (available_ != 0) continue;
-    if (!header_written_) {
-      if (!WriteHeaderUnit()) return 0;
-      continue;
-    }
-    if (WriteBlock(block_length_, block_.data()) != block_length_) return 0;
-    cursor_ = 0;
-    available_ = block_length_;
-  }
-  return n;
+bool FaxBuf::WriteFullBlock() {
+  // The first full buffer starts with the header unit, which goes alone.
+  if (!header_written_) return WriteHeaderUnit();
+  return ItemBuf::WriteFullBlock();
 }
 
 std::int16_t FaxBuf::Flush() {

@@ -23,7 +23,6 @@ class FaxBuf : public ItemBuf {
   ~FaxBuf() override;
 
   std::int16_t Open(std::int32_t code, std::uint16_t flags) override;
-  std::uint32_t Write(std::uint32_t n, const void* buffer) override;
   std::int16_t Flush() override;
   // Fax streams are not positioned: -1.
   std::int32_t Seek(std::uint32_t, int) override { return -1; }
@@ -31,6 +30,7 @@ class FaxBuf : public ItemBuf {
  protected:
   std::uint32_t ReadBlock(std::uint32_t n, std::uint8_t* block) override;
   std::uint8_t* FindEntry(std::int32_t code) override;
+  bool WriteFullBlock() override;
 
  private:
   // Stores the header unit and moves the rest of the filled part to the

@@ -90,14 +90,17 @@ std::uint32_t ItemBuf::Write(std::uint32_t n, const void* buffer) {
     cursor_ += put;
     available_ -= put;
     taken += put;
-    if (available_ == 0) {
-      if (WriteBlock(block_length_, block_.data()) != block_length_) return 0;
-      block_length_ = block_size_;
-      cursor_ = 0;
-      available_ = block_length_;
-    }
+    if (available_ == 0 && !WriteFullBlock()) return 0;
   }
   return n;
+}
+
+bool ItemBuf::WriteFullBlock() {
+  if (WriteBlock(block_length_, block_.data()) != block_length_) return false;
+  block_length_ = block_size_;
+  cursor_ = 0;
+  available_ = block_length_;
+  return true;
 }
 
 std::int16_t ItemBuf::Flush() {

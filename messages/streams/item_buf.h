@@ -61,6 +61,9 @@ class ItemBuf {
   // the count moved. A short read sets the end flag.
   virtual std::uint32_t ReadBlock(std::uint32_t n, std::uint8_t* block);
   virtual std::uint32_t WriteBlock(std::uint32_t n, const std::uint8_t* block);
+  // Writes out the buffer Write has just filled and starts it again empty;
+  // false when the block did not go through whole.
+  virtual bool WriteFullBlock();
   // The entry of `code`'s stream, made current, or null.
   virtual std::uint8_t* FindEntry(std::int32_t code) = 0;
   // The length given for a missing stream (0).
