@@ -152,9 +152,8 @@ ArchiveCount ArchiveSelected(ArchiverState& state, const SelectionList& list, Ar
     const LinkIdentity target = LinkTarget(state.mailbox_file, entry.dbp);
     RecordBuffer record{};
     const std::int32_t at = positions.Position(target.slot);
-    auto position = static_cast<std::uint32_t>(at);
-    const bool read = at >= 0 && ReadMessageById(state.post_office_file, state.message_database, false, record,
-                                                 target.slot, target.sequence, position) != 0;
+    const auto position = static_cast<std::uint32_t>(at);
+    const bool read = at >= 0 && ReadMessageRecord(state.message_database, record, position, target.sequence) != 0;
     // A record said to reach past the message database's end is as
     // unreadable as one that fails its checks.
     if (!read || std::uint64_t{position} + TotalLength(record) > database_size) {
