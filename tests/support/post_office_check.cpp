@@ -199,7 +199,6 @@ class Checker {
       bytes += record.size;
       if (header.reference_count <= 0) {
         Leak(name + ": taken, but its record's reference count is " + std::to_string(header.reference_count));
-        leaked_slots_[slot] = record;
         continue;
       }
       if (header.kind != kStoredRecordKind || header.header_part_length < 32 || header.header_part_length > 4096 ||
@@ -422,7 +421,6 @@ class Checker {
   PostOfficeCheck check_;
   std::set<std::int32_t> numbers_;
   std::map<std::uint32_t, LiveRecord> live_;
-  std::map<std::uint32_t, LiveRecord> leaked_slots_;
 };
 
 }  // namespace
