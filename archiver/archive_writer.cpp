@@ -7,6 +7,7 @@
 #include "archiver/console_fields.h"
 #include "archiver/files/dos_calls.h"
 #include "archiver/files/fatal_end.h"
+#include "archiver/little_endian.h"
 #include "archiver/receipts.h"
 #include "archiver/storage/number_lookups.h"
 
@@ -18,10 +19,7 @@ constexpr std::string_view kArchiveExtension = ".TWA";
 // Where a DOS seek stops reaching: no record may end past it.
 constexpr std::uint64_t kLargestArchive = 0x7FFFFFFF;
 
-std::uint32_t TotalLength(const RecordBuffer& record) {
-  return std::uint32_t{record[0]} | std::uint32_t{record[1]} << 8 | std::uint32_t{record[2]} << 16 |
-         std::uint32_t{record[3]} << 24;
-}
+std::uint32_t TotalLength(const RecordBuffer& record) { return LoadLe32(record.data()); }
 
 bool HasWildcard(const std::string& path) { return path.find_first_of("*?") != std::string::npos; }
 
@@ -152,9 +150,8 @@ ArchiveCount ArchiveSelected(ArchiverState& state, const SelectionList& list, Ar
     const LinkIdentity target = LinkTarget(state.mailbox_file, entry.dbp);
     RecordBuffer record{};
     const std::int32_t at = positions.Position(target.slot);
-    auto position = static_cast<std::uint32_t>(at);
-    const bool read = at >= 0 && ReadMessageById(state.post_office_file, state.message_database, false, record,
-                                                 target.slot, target.sequence, position) != 0;
+    const auto position = static_cast<std::uint32_t>(at);
+    const bool read = at >= 0 && ReadMessageRecord(state.message_database, record, position, target.sequence) != 0;
     // A record said to reach past the message database's end is as
     // unreadable as one that fails its checks.
     if (!read || std::uint64_t{position} + TotalLength(record) > database_size) {

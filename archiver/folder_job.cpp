@@ -7,15 +7,12 @@
 #include "archiver/folders.h"
 #include "archiver/quit_program.h"
 #include "archiver/receipts.h"
-#include "archiver/storage/index_tables.h"
 #include "archiver/text_utils.h"
 #include "archiver/user_login.h"
 
 namespace po::archiver {
 namespace {
 
-constexpr Dbp kFolderChainHead = 30;
-constexpr std::uint32_t kTitledRecordBytes = 38;
 constexpr int kTitleFieldWidth = 30;
 
 std::string CountLine(int archived, const std::string& name) {
@@ -27,13 +24,12 @@ std::string CountLine(int archived, const std::string& name) {
 bool ArchiveEveryFolder(ArchiverState& state) {
   bool sound = true;
   DbFileObject& mailbox = state.mailbox_file;
-  WalkGuard guard(mailbox, kTitledRecordBytes);
-  for (Dbp folder = ReadDbLong(mailbox, kFolderChainHead); folder != 0; folder = ReadDbLong(mailbox, folder)) {
+  WalkTitledRecords(mailbox, TitledList::kFolders, [&](Dbp folder) {
     std::string title = TitleOf(mailbox, folder).substr(0, kMaxFolderTitle);
     UpperCaseText(title);
     sound = ArchiveFolder(state, folder, title) && sound;
-    guard.Step();
-  }
+    return true;
+  });
   return sound;
 }
 

@@ -43,13 +43,21 @@ std::string TitleOf(DbFileObject& file, Dbp record) {
   return text.substr(0, text.find('\0'));
 }
 
-Dbp FindFolderByTitle(DbFileObject& file, TitledList list, std::string_view title) {
+void WalkTitledRecords(DbFileObject& file, TitledList list, const std::function<bool(Dbp)>& visit) {
   WalkGuard guard(file, kTitledRecordBytes);
   for (Dbp record = ReadDbLong(file, PlacesOf(list).head); record != 0; record = ReadDbLong(file, record)) {
-    if (EqualTextNoCase(TitleOf(file, record), title)) return record;
+    if (!visit(record)) return;
     guard.Step();
   }
-  return 0;
+}
+
+Dbp FindFolderByTitle(DbFileObject& file, TitledList list, std::string_view title) {
+  Dbp found = 0;
+  WalkTitledRecords(file, list, [&](Dbp record) {
+    if (EqualTextNoCase(TitleOf(file, record), title)) found = record;
+    return found == 0;
+  });
+  return found;
 }
 
 int CompareTitles(DbFileObject& file, Dbp record, std::string_view title) {

@@ -5,6 +5,7 @@
 // folders.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ enum class TitledList { kFolders, kLists };
 // The record's stored title without its zero; empty when its length
 // cannot be an item's.
 std::string TitleOf(DbFileObject& file, Dbp record);
+
+// Visits the list's records in chain order until `visit` answers false;
+// a looping chain ends the program.
+void WalkTitledRecords(DbFileObject& file, TitledList list, const std::function<bool(Dbp)>& visit);
 
 // The record whose title is `title` (compared whole, ignoring case), or 0.
 Dbp FindFolderByTitle(DbFileObject& file, TitledList list, std::string_view title);

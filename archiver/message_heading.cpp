@@ -8,6 +8,7 @@
 #include "archiver/directory_names.h"
 #include "archiver/files/dos_calls.h"
 #include "archiver/files/fatal_end.h"
+#include "archiver/little_endian.h"
 #include "archiver/storage/number_lookups.h"
 #include "archiver/storage/numbered_files.h"
 #include "archiver/text_utils.h"
@@ -82,20 +83,10 @@ bool WriteBody(const std::string& name, const std::vector<std::uint16_t>& cells,
 
 }  // namespace
 
-std::uint16_t HeadingBuffer::Word(std::uint32_t at) const {
-  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-std::uint32_t HeadingBuffer::Long(std::uint32_t at) const {
-  return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
-         std::uint32_t{bytes[at + 3]} << 24;
-}
-void HeadingBuffer::SetWord(std::uint32_t at, std::uint16_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-void HeadingBuffer::SetLong(std::uint32_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+std::uint16_t HeadingBuffer::Word(std::uint32_t at) const { return LoadLe16(bytes.data() + at); }
+std::uint32_t HeadingBuffer::Long(std::uint32_t at) const { return LoadLe32(bytes.data() + at); }
+void HeadingBuffer::SetWord(std::uint32_t at, std::uint16_t value) { StoreLe16(bytes.data() + at, value); }
+void HeadingBuffer::SetLong(std::uint32_t at, std::uint32_t value) { StoreLe32(bytes.data() + at, value); }
 bool HeadingBuffer::Open(std::uint32_t at, std::uint32_t count) {
   if (at > used || used + count > bytes.size()) return false;
   std::memmove(bytes.data() + at + count, bytes.data() + at, used - at);

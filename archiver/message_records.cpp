@@ -6,6 +6,7 @@
 #include "archiver/cipher/cipher_layer.h"
 #include "archiver/cipher/cipher_primitives.h"
 #include "archiver/files/dos_calls.h"
+#include "archiver/little_endian.h"
 #include "archiver/storage/number_lookups.h"
 
 namespace po::archiver {
@@ -15,12 +16,6 @@ constexpr std::uint16_t kStoredMessage = 'M';
 constexpr std::uint16_t kAttachedMessage = 'F';
 // A field's length byte from here on is refused.
 constexpr std::uint8_t kLongestFieldData = 127;
-
-std::uint32_t Long(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 struct RecordHeader {
   std::uint32_t total = 0;
@@ -43,12 +38,12 @@ struct RecordHeader {
 
 RecordHeader DecodeHeader(const std::uint8_t* p) {
   RecordHeader header;
-  header.total = Long(p);
-  header.trailing_offset = Long(p + 4);
-  header.header_part = Word(p + 8);
-  header.kind = Word(p + 10);
-  header.references = static_cast<std::int16_t>(Word(p + 12));
-  header.sequence = Long(p + 14);
+  header.total = LoadLe32(p);
+  header.trailing_offset = LoadLe32(p + 4);
+  header.header_part = LoadLe16(p + 8);
+  header.kind = LoadLe16(p + 10);
+  header.references = static_cast<std::int16_t>(LoadLe16(p + 12));
+  header.sequence = LoadLe32(p + 14);
   return header;
 }
 

@@ -6,6 +6,7 @@
 #include "archiver/date_text.h"
 #include "archiver/directory_names.h"
 #include "archiver/files/fatal_end.h"
+#include "archiver/little_endian.h"
 #include "archiver/message_store.h"
 #include "archiver/storage/index_tables.h"
 #include "archiver/storage/number_lookups.h"
@@ -92,13 +93,8 @@ void ReportUndeliverable(ArchiverState& state, std::int32_t user_number) {
 LinkIdentity LinkTarget(DbFileObject& mailbox, Dbp link) {
   if (link == 0) return {};
   const std::uint8_t* bytes = MapDbOffset(mailbox, link, kMessageLinkBytes);
-  auto word = [bytes](int at) { return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8); };
-  auto dword = [bytes](int at) {
-    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
-           std::uint32_t{bytes[at + 3]} << 24;
-  };
-  if ((word(kLinkFlags) & link_flag::kDeleted) != 0) return {};
-  return {static_cast<std::int32_t>(dword(kLinkSlot)), dword(kLinkSequence)};
+  if ((LoadLe16(bytes + kLinkFlags) & link_flag::kDeleted) != 0) return {};
+  return {static_cast<std::int32_t>(LoadLe32(bytes + kLinkSlot)), LoadLe32(bytes + kLinkSequence)};
 }
 
 bool MarkMessageRead(ArchiverState& state, SelectionList& list, std::size_t index) {

@@ -146,14 +146,6 @@ class FaultSweepTest : public ReliabilityTest {
     return held;
   }
 
-  bool LogsIn(const std::string& name, const std::string& password) {
-    Session* session = CreateSession(directory().c_str());
-    const bool in = LoginSession(session, name.c_str(), password.c_str()) == err::kOk;
-    LogoutSession(session);
-    DeleteSession(session);
-    return in;
-  }
-
   ArchiveContents ArchiveNow(const std::string& path) {
     Session* session = CreateSession(directory().c_str());
     EXPECT_EQ(LoginSession(session, "Smith, Mary Ann", "tulip"), err::kOk);

@@ -95,14 +95,6 @@ class ManyStationsTest : public ReliabilityTest {
     DeleteSession(session);
   }
 
-  bool LogsIn(const std::string& name, const std::string& password) {
-    Session* session = CreateSession(directory().c_str());
-    const bool in = LoginSession(session, name.c_str(), password.c_str()) == err::kOk;
-    LogoutSession(session);
-    DeleteSession(session);
-    return in;
-  }
-
   static bool AdministratorsName(const std::string& name) {
     return name.rfind("Temp", 0) == 0 || name.rfind("Renamed", 0) == 0;
   }

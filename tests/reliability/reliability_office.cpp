@@ -59,6 +59,14 @@ void ReliabilityTest::BuildOffice() {
   root_source_ = FileCipher::FromKeyRecord(plan.office.root_key);
 }
 
+bool ReliabilityTest::LogsIn(const std::string& name, const std::string& password) const {
+  Session* session = CreateSession(directory().c_str());
+  const bool in = LoginSession(session, name.c_str(), password.c_str()) == err::kOk;
+  LogoutSession(session);
+  DeleteSession(session);
+  return in;
+}
+
 std::map<std::string, std::string> ReliabilityTest::Snapshot() const {
   std::map<std::string, std::string> files;
   for (const auto& file : std::filesystem::directory_iterator(directory())) {

@@ -57,6 +57,8 @@ class ReliabilityTest : public PostOfficeTest {
   const FileCipher& root_source() const { return root_source_; }
 
   PostOfficeCheck Check() const { return CheckPostOffice(directory(), root_source_); }
+  // Whether the user logs in to the office with the password.
+  bool LogsIn(const std::string& name, const std::string& password) const;
 
   // The bytes of every file of the office, and putting them back.
   std::map<std::string, std::string> Snapshot() const;

@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "engine/base/byte_order.h"
 #include "engine/files/crypt.h"
 #include "engine/files/db_header.h"
 #include "engine/files/msg_pt.h"
@@ -61,11 +62,8 @@ class StoredFile {
     file.Close();
   }
 
-  std::uint32_t Long(DBP at) { return Load32(Bytes(at, 4)); }
-  std::uint16_t Word(DBP at) {
-    const std::uint8_t* p = Bytes(at, 2);
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-  }
+  std::uint32_t Long(DBP at) { return LoadLe32(Bytes(at, 4)); }
+  std::uint16_t Word(DBP at) { return LoadLe16(Bytes(at, 2)); }
   const FileCipher& cipher() const { return cipher_; }
 
   // Entry n (1-based) of the chain of 16-entry blocks hanging from `link`;
@@ -87,9 +85,6 @@ class StoredFile {
   }
 
  private:
-  static std::uint32_t Load32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-  }
   const std::uint8_t* Bytes(DBP at, std::size_t n) {
     if (at < 4 && at != 0) throw Unreadable("a record id inside the header: " + std::to_string(at));
     if (std::uint64_t{at} + n > length_) throw Unreadable("a record id past the file's end: " + std::to_string(at));
@@ -199,7 +194,6 @@ class Checker {
       bytes += record.size;
       if (header.reference_count <= 0) {
         Leak(name + ": taken, but its record's reference count is " + std::to_string(header.reference_count));
-        leaked_slots_[slot] = record;
         continue;
       }
       if (header.kind != kStoredRecordKind || header.header_part_length < 32 || header.header_part_length > 4096 ||
@@ -422,7 +416,6 @@ class Checker {
   PostOfficeCheck check_;
   std::set<std::int32_t> numbers_;
   std::map<std::uint32_t, LiveRecord> live_;
-  std::map<std::uint32_t, LiveRecord> leaked_slots_;
 };
 
 }  // namespace
