@@ -128,12 +128,12 @@ std::uint32_t DosRead(FileHandle handle, std::uint32_t count, void* buffer) {
 
 std::uint32_t DosReadAt(FileHandle handle, std::uint32_t offset, std::uint32_t count, void* buffer) {
   Env* env = CurrentEnv();
+  // An environment may read at an offset by seeking: the system's position
+  // is set again before the next transfer.
+  if (KnownPosition* known = KnownPositionOf(handle)) known->seek_pending = true;
   for (int attempt = 1;; ++attempt) {
     std::uint32_t got = 0;
     const DosError error = env->ReadAt(handle, offset, buffer, count, &got);
-    // An environment may read at an offset by seeking: the system's
-    // position is set again before the next transfer.
-    if (KnownPosition* known = KnownPositionOf(handle)) known->seek_pending = true;
     if (Succeeded(error)) return got;
     if (error != kDosAccessDenied || attempt == kDosTries) return 0;
     RetryPause();
