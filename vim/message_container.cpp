@@ -86,6 +86,9 @@ bool PriorityPasses(std::uint16_t engine_priority, std::uint16_t value) {
 struct MessageFilter {
   std::uint32_t selector = selector::kAll;
   const void* value = nullptr;
+  // The author and subject selectors: their text, upper-cased once for
+  // every message it is compared with.
+  std::string upper_text;
   int type = kAnyType;
   bool unread_only = false;
 };
@@ -100,7 +103,7 @@ bool SelectorPasses(const MessageFilter& filter, EngineObject* list) {
       return CompareVimDates(&range[0], &date) <= 0 && CompareVimDates(&date, &range[1]) <= 0;
     }
     case selector::kAuthor:
-      return Upper(ReadText(list, stored::kAuthor)) == Upper(static_cast<const char*>(filter.value));
+      return Upper(ReadText(list, stored::kAuthor)) == filter.upper_text;
     case selector::kPriority: {
       std::uint16_t wanted = 0;
       std::memcpy(&wanted, filter.value, sizeof wanted);
@@ -112,8 +115,7 @@ bool SelectorPasses(const MessageFilter& filter, EngineObject* list) {
       return ReadWord(list, stored::kReceiptWanted) == wanted;
     }
     case selector::kSubject:
-      return Upper(ReadText(list, stored::kSubject)).find(Upper(static_cast<const char*>(filter.value))) !=
-             std::string::npos;
+      return Upper(ReadText(list, stored::kSubject)).find(filter.upper_text) != std::string::npos;
     default: return true;
   }
 }
@@ -167,6 +169,9 @@ VimStatus MessageContainer::EnumerateMessages(VimRef* position, std::int32_t ski
   filter.selector = selector;
   filter.value = selector_value;
   filter.unread_only = flags == 1;
+  if (selector == selector::kAuthor || selector == selector::kSubject) {
+    filter.upper_text = Upper(static_cast<const char*>(selector_value));
+  }
   if (selector == selector::kType) {
     filter.type = TypeOfText(static_cast<const char*>(selector_value));
     if (filter.type < 0) {
