@@ -16,8 +16,6 @@
 namespace po::vim {
 namespace {
 
-constexpr VimStatus St(std::uint16_t code, EngineError engine_code = 0) { return MakeVimStatus(code, engine_code); }
-
 VimNameRecord User(const char* name) {
   VimNameRecord record{};
   record.entity_type = 26;
