@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "platform/env.h"
@@ -14,6 +13,7 @@
 #include "vim/opened_message.h"
 #include "vim/temp_item_file.h"
 #include "vim/vim_status.h"
+#include "vim/vim_stream.h"
 
 namespace po::vim {
 namespace {
@@ -199,14 +199,8 @@ TEST_F(ItemReaderTest, ATextItemIsDeliveredAsRichText) {
   VimHandle stream = VIM_NO_HANDLE;
   ASSERT_EQ(VIMOpenMessageItem(budget_, text_, "VIM_RTF", 55, &stream), 0u);
   EXPECT_TRUE(Exists("vim04321.tmp"));
-  std::string read;
-  char piece[100];
-  VimBufferDesc desc{100, piece, 0, nullptr};
   VimStatus status = 0;
-  while ((status = VIMReadItemStream(stream, &desc)) == 0) {
-    read.append(piece, desc.size);
-    desc.size = 100;
-  }
+  const std::string read = ReadStreamToEnd(stream, 100, &status);
   EXPECT_EQ(status, St(24));
   EXPECT_EQ(read, document);
   ASSERT_EQ(VIMCloseItemStream(stream), 0u);
@@ -222,10 +216,7 @@ TEST_F(ItemReaderTest, AStreamsTemporaryItemFileGoesWithTheStream) {
     std::int32_t number = 0;
     EXPECT_EQ(CreateTempItemFile(name, &number), 0);
     scratch_.WriteFile(name, bytes);
-    std::string block(7, '\0');
-    block[6] = static_cast<char>(std::strlen(name));
-    block += name;
-    reader->TakeTempFile(OpenPlainFile(nullptr, block.c_str(), 0), number);
+    reader->TakeTempFile(OpenPlainFile(nullptr, NameBlock(name).c_str(), 0), number);
     return std::pair<VimHandle, std::string>(Handles().Add(std::move(reader), session_), name);
   };
   auto [stream, name] = open_with_temp_file(std::string(250, 'R'));
