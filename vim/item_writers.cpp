@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/base/byte_order.h"
-#include "vim/apple_single_import.h"
+#include "vim/applesingle/apple_single_import.h"
 #include "vim/charset.h"
 #include "vim/configured_names.h"
 #include "vim/draft_message.h"
@@ -285,7 +285,7 @@ VimStatus WriteItemByType(DraftMessage& draft, const char* type_name, const char
 VimStatus WriteFileItem(DraftMessage& draft, const char* title, const char* path, std::uint32_t form) {
   if (draft.message() == nullptr) return Status(status::kOutOfMemory);
   if (form == kFileForm) return WritePlainFileItem(draft, title, path);
-  if (form == kMacintoshForm) return ImportAppleSingleFile(title, path, draft);
+  if (form == kMacintoshForm) return ImportAppleSingleFile(draft.session(), title, path, ItemsOf(draft));
   return Status(status::kBadArgument);
 }
 
