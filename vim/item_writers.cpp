@@ -12,15 +12,12 @@
 #include "vim/engine_wrappers.h"
 #include "vim/name_at_post_office.h"
 #include "vim/rich_text_lines.h"
+#include "vim/stored_message_codes.h"
 #include "vim/stream_sources.h"
 
 namespace po::vim {
 namespace {
 
-// Content codes of the item list.
-constexpr std::int32_t kTextBody = 2;
-constexpr std::int32_t kTextRuns = 1;
-constexpr std::int32_t kFaxImage = 0x10;
 constexpr AttributeCode kTextRecordCode = 3;
 constexpr AttributeCode kImportFileCode = 8;
 constexpr int kOpenForWriting = 0;
@@ -147,7 +144,7 @@ VimStatus WriteTextItem(DraftMessage& draft, const char* title, const VimBufferD
   // The stream goes before the item it writes.
   std::unique_ptr<NewItem> added;
   OwnedStream stream;
-  result = AddItemWithStream(items, kTextBody,
+  result = AddItemWithStream(items, stored::kTextBody,
                              Given(title) ? title : ConfiguredNameText(ConfiguredName::kTextItemTitle), &stream,
                              &added);
   if (result != 0) return result;
@@ -177,7 +174,7 @@ VimStatus WriteFaxItem(DraftMessage& draft, const char* title, const VimBufferDe
   // The stream goes before the item it writes.
   std::unique_ptr<NewItem> added;
   OwnedStream stream;
-  result = AddItemWithStream(items, kFaxImage, TitleOrFileName(title, desc), &stream, &added);
+  result = AddItemWithStream(items, stored::kFaxContent, TitleOrFileName(title, desc), &stream, &added);
   if (result != 0) return result;
   while (result == 0 && source.remaining() > 0) {
     const std::uint32_t n = source.ReadBlock();
@@ -224,9 +221,9 @@ VimStatus WriteRtfItem(DraftMessage& draft, const char* title, const VimBufferDe
 
   std::unique_ptr<NewItem> added;
   OwnedStream text;
-  result = AddItemWithStream(items, kTextBody, TitleOrFileName(title, desc), &text, &added);
+  result = AddItemWithStream(items, stored::kTextBody, TitleOrFileName(title, desc), &text, &added);
   if (result != 0) return result;
-  OwnedStream runs(OpenItemStream(items, kTextRuns, kOpenForWriting));
+  OwnedStream runs(OpenItemStream(items, stored::kTextAttributeRuns, kOpenForWriting));
   if (runs == nullptr) return Status(status::kOutOfMemory);
   TextAttributeRecord record;
   record.text_class = TextAttributeRecord::kRichText;
