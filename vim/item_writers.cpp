@@ -91,9 +91,6 @@ VimStatus ResolveSource(const VimBufferDesc& given, VimBufferDesc* source) {
   return Status(status::kSuccess);
 }
 
-// The draft's item list, opened on first use (8 when it cannot be).
-EngineObject* ItemsOf(DraftMessage& draft) { return draft.message() != nullptr ? draft.Items() : nullptr; }
-
 // Adds an item of `content_code` titled `title` and opens its stream of
 // `stream_code` for writing.
 VimStatus AddItemWithStream(EngineObject* items, std::int32_t content_code, const char* title, OwnedStream* stream,
@@ -133,7 +130,7 @@ VimStatus WriteTextItem(DraftMessage& draft, const char* title, const VimBufferD
   VimBufferDesc desc;
   VimStatus result = ResolveSource(given, &desc);
   if (result != 0) return result;
-  EngineObject* items = ItemsOf(draft);
+  EngineObject* items = draft.Items();
   if (items == nullptr) return Status(status::kOutOfMemory);
   std::unique_ptr<LineSource> source(wrap ? new (std::nothrow) WrapSource(draft.session(), desc)
                                           : new (std::nothrow) LineSource(draft.session(), desc));
@@ -166,7 +163,7 @@ VimStatus WriteFaxItem(DraftMessage& draft, const char* title, const VimBufferDe
   VimBufferDesc desc;
   VimStatus result = ResolveSource(given, &desc);
   if (result != 0) return result;
-  EngineObject* items = ItemsOf(draft);
+  EngineObject* items = draft.Items();
   if (items == nullptr) return Status(status::kOutOfMemory);
   BlockSource source(draft.session(), desc);
   if (source.status() != 0) return source.status();
@@ -211,7 +208,7 @@ VimStatus WriteRtfItem(DraftMessage& draft, const char* title, const VimBufferDe
   VimBufferDesc desc;
   VimStatus result = ResolveSource(given, &desc);
   if (result != 0) return result;
-  EngineObject* items = ItemsOf(draft);
+  EngineObject* items = draft.Items();
   if (items == nullptr) return Status(status::kOutOfMemory);
   RtfSource source(draft.session(), desc);
   if (source.status() != 0) return source.status();
@@ -243,7 +240,7 @@ VimStatus WritePlainFileItem(DraftMessage& draft, const char* title, const char*
     BlockSource probe(draft.session(), desc);
     if (probe.status() != 0) return probe.status();
   }
-  EngineObject* items = ItemsOf(draft);
+  EngineObject* items = draft.Items();
   if (items == nullptr) return Status(status::kOutOfMemory);
   const EngineError made = AddNamedEntryTranslated(items, Given(title) ? title : path);
   if (made != err::kOk) return MapEngineStatus(made);
@@ -282,7 +279,7 @@ VimStatus WriteItemByType(DraftMessage& draft, const char* type_name, const char
 VimStatus WriteFileItem(DraftMessage& draft, const char* title, const char* path, std::uint32_t form) {
   if (draft.message() == nullptr) return Status(status::kOutOfMemory);
   if (form == kFileForm) return WritePlainFileItem(draft, title, path);
-  if (form == kMacintoshForm) return ImportAppleSingleFile(draft.session(), title, path, ItemsOf(draft));
+  if (form == kMacintoshForm) return ImportAppleSingleFile(draft.session(), title, path, draft.Items());
   return Status(status::kBadArgument);
 }
 
