@@ -14,6 +14,7 @@
 #include "vim/message_container.h"
 #include "vim/opened_message.h"
 #include "vim/temp_item_file.h"
+#include "vim/vim_stream.h"
 #include "vim/vim.h"
 
 namespace po::vim {
@@ -86,14 +87,6 @@ VimStatus CheckMaker(VimHandle handle, const CallContext& context) {
   if (context.session() == nullptr) return Status(status::kInvalidHandle);
   if (context.session()->post_office_login()) return Status(status::kInvalidHandle, err::kPermissionDenied);
   return Status(status::kSuccess);
-}
-
-// OpenPlainFile takes the name at byte 7 of a block.
-std::string NameBlock(const char* name) {
-  std::string block(7, '\0');
-  block[6] = static_cast<char>(std::strlen(name));
-  block += name;
-  return block;
 }
 
 // Converts the whole item into a temporary item file that the reader then

@@ -55,18 +55,6 @@ VimStatus WriteWord(void* element, std::uint32_t size, std::uint16_t value) {
   return Status(status::kSuccess);
 }
 
-std::uint16_t ReadWord(EngineObject* object, AttributeCode code) {
-  std::uint16_t value = 0;
-  if (GetAttribute(object, code, &value, sizeof value) != err::kOk) return 0;
-  return value;
-}
-
-std::uint32_t ReadLong(EngineObject* object, AttributeCode code) {
-  std::uint32_t value = 0;
-  if (GetAttribute(object, code, &value, sizeof value) != err::kOk) return 0;
-  return value;
-}
-
 // The entity type of an address kind; 0 for a kind that names no entity.
 std::uint32_t EntityTypeOf(std::uint32_t kind) {
   switch (kind) {
@@ -195,6 +183,18 @@ std::string ReadText(EngineObject* object, AttributeCode code, std::size_t limit
   if (GetAttributeTranslated(object, code, text.data(), text.size()) != err::kOk) return std::string();
   text.back() = 0;
   return std::string(text.data());
+}
+
+std::uint16_t ReadWord(EngineObject* object, AttributeCode code) {
+  std::uint16_t value = 0;
+  if (GetAttribute(object, code, &value, sizeof value) != err::kOk) return 0;
+  return value;
+}
+
+std::uint32_t ReadLong(EngineObject* object, AttributeCode code) {
+  std::uint32_t value = 0;
+  if (GetAttribute(object, code, &value, sizeof value) != err::kOk) return 0;
+  return value;
 }
 
 VimStatus FillHeaderItems(const HeaderSource& source, std::uint16_t count, const VimAttrDesc* descriptors,

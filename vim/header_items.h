@@ -46,5 +46,9 @@ VimStatus WriteNameItem(std::uint32_t item, void* element, std::uint32_t size, E
 // A text attribute of the current entry, translated; empty when it
 // cannot be read. At most `limit` - 1 characters.
 std::string ReadText(EngineObject* object, AttributeCode code, std::size_t limit = 1024);
+// A 16-bit or 32-bit attribute of the current entry; 0 when it cannot be
+// read.
+std::uint16_t ReadWord(EngineObject* object, AttributeCode code);
+std::uint32_t ReadLong(EngineObject* object, AttributeCode code);
 
 }  // namespace po::vim

@@ -4,9 +4,9 @@
 #include <new>
 #include <string>
 
-#include "engine/base/text_helpers.h"
-#include "vim/message_reference.h"
 #include "vim/applesingle/apple_single_image.h"
+#include "vim/message_reference.h"
+#include "vim/name_at_post_office.h"
 #include "vim/opened_message.h"
 #include "vim/rtf/rtf_writer.h"
 #include "vim/stored_message_codes.h"
@@ -22,19 +22,12 @@ constexpr std::uint32_t kMacintoshForm = 5;
 constexpr std::uint32_t kRichText = 27;
 constexpr std::uint32_t kWholeDocument = 0xFFFFFFFFu;
 
-bool SameName(const char* a, const char* b) {
-  for (; *a != 0 && *b != 0; ++a, ++b) {
-    if (AsciiUpper(*a) != AsciiUpper(*b)) return false;
-  }
-  return *a == *b;
-}
-
 // The engine item type a type name asks for: 1 "VIM_TEXT", 4 "VIM_FAX",
 // 27 "VIM_RTF"; 0 for another name.
 std::uint32_t WantedType(const char* type_name) {
-  if (SameName(type_name, "VIM_TEXT")) return stored::kTextItem;
-  if (SameName(type_name, "VIM_FAX")) return stored::kFaxItem;
-  if (SameName(type_name, "VIM_RTF")) return kRichText;
+  if (EqualIgnoringAsciiCase(type_name, "VIM_TEXT")) return stored::kTextItem;
+  if (EqualIgnoringAsciiCase(type_name, "VIM_FAX")) return stored::kFaxItem;
+  if (EqualIgnoringAsciiCase(type_name, "VIM_RTF")) return kRichText;
   return 0;
 }
 
@@ -188,7 +181,7 @@ VimStatus OpenItemReader(OpenedMessage& message, const VimRef& reference, const 
                          std::uint32_t read_form, std::unique_ptr<ItemReader>* reader) {
   if (reference.context != stored::kFileItem) read_form = kPlainForm;
   if (read_form != kPlainForm && read_form != kMacintoshForm) return Status(status::kBadArgument);
-  const bool rich = type_name != nullptr && SameName(type_name, "VIM_RTF");
+  const bool rich = type_name != nullptr && EqualIgnoringAsciiCase(type_name, "VIM_RTF");
   std::unique_ptr<ItemReader> opened;
   if (read_form == kMacintoshForm) {
     opened.reset(new (std::nothrow) AppleSingleReader(message, reference.id));

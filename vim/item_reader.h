@@ -77,10 +77,6 @@ class ItemReader : public VimObject {
   std::uint32_t content_length_ = 0;
 
  private:
-  struct StreamCloser {
-    void operator()(ItemStream* stream) const { CloseItemStream(stream); }
-  };
-
   VimSession* session_;
   OwnedObject items_;
   ItemStream* current_ = nullptr;

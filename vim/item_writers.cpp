@@ -5,22 +5,19 @@
 #include <new>
 
 #include "engine/base/byte_order.h"
-#include "vim/apple_single_import.h"
+#include "vim/applesingle/apple_single_import.h"
 #include "vim/charset.h"
 #include "vim/configured_names.h"
 #include "vim/draft_message.h"
 #include "vim/engine_wrappers.h"
 #include "vim/name_at_post_office.h"
 #include "vim/rich_text_lines.h"
+#include "vim/stored_message_codes.h"
 #include "vim/stream_sources.h"
 
 namespace po::vim {
 namespace {
 
-// Content codes of the item list.
-constexpr std::int32_t kTextBody = 2;
-constexpr std::int32_t kTextRuns = 1;
-constexpr std::int32_t kFaxImage = 0x10;
 constexpr AttributeCode kTextRecordCode = 3;
 constexpr AttributeCode kImportFileCode = 8;
 constexpr int kOpenForWriting = 0;
@@ -94,9 +91,6 @@ VimStatus ResolveSource(const VimBufferDesc& given, VimBufferDesc* source) {
   return Status(status::kSuccess);
 }
 
-// The draft's item list, opened on first use (8 when it cannot be).
-EngineObject* ItemsOf(DraftMessage& draft) { return draft.message() != nullptr ? draft.Items() : nullptr; }
-
 // Adds an item of `content_code` titled `title` and opens its stream of
 // `stream_code` for writing.
 VimStatus AddItemWithStream(EngineObject* items, std::int32_t content_code, const char* title, OwnedStream* stream,
@@ -136,7 +130,7 @@ VimStatus WriteTextItem(DraftMessage& draft, const char* title, const VimBufferD
   VimBufferDesc desc;
   VimStatus result = ResolveSource(given, &desc);
   if (result != 0) return result;
-  EngineObject* items = ItemsOf(draft);
+  EngineObject* items = draft.Items();
   if (items == nullptr) return Status(status::kOutOfMemory);
   std::unique_ptr<LineSource> source(wrap ? new (std::nothrow) WrapSource(draft.session(), desc)
                                           : new (std::nothrow) LineSource(draft.session(), desc));
@@ -147,7 +141,7 @@ VimStatus WriteTextItem(DraftMessage& draft, const char* title, const VimBufferD
   // The stream goes before the item it writes.
   std::unique_ptr<NewItem> added;
   OwnedStream stream;
-  result = AddItemWithStream(items, kTextBody,
+  result = AddItemWithStream(items, stored::kTextBody,
                              Given(title) ? title : ConfiguredNameText(ConfiguredName::kTextItemTitle), &stream,
                              &added);
   if (result != 0) return result;
@@ -169,7 +163,7 @@ VimStatus WriteFaxItem(DraftMessage& draft, const char* title, const VimBufferDe
   VimBufferDesc desc;
   VimStatus result = ResolveSource(given, &desc);
   if (result != 0) return result;
-  EngineObject* items = ItemsOf(draft);
+  EngineObject* items = draft.Items();
   if (items == nullptr) return Status(status::kOutOfMemory);
   BlockSource source(draft.session(), desc);
   if (source.status() != 0) return source.status();
@@ -177,7 +171,7 @@ VimStatus WriteFaxItem(DraftMessage& draft, const char* title, const VimBufferDe
   // The stream goes before the item it writes.
   std::unique_ptr<NewItem> added;
   OwnedStream stream;
-  result = AddItemWithStream(items, kFaxImage, TitleOrFileName(title, desc), &stream, &added);
+  result = AddItemWithStream(items, stored::kFaxContent, TitleOrFileName(title, desc), &stream, &added);
   if (result != 0) return result;
   while (result == 0 && source.remaining() > 0) {
     const std::uint32_t n = source.ReadBlock();
@@ -214,7 +208,7 @@ VimStatus WriteRtfItem(DraftMessage& draft, const char* title, const VimBufferDe
   VimBufferDesc desc;
   VimStatus result = ResolveSource(given, &desc);
   if (result != 0) return result;
-  EngineObject* items = ItemsOf(draft);
+  EngineObject* items = draft.Items();
   if (items == nullptr) return Status(status::kOutOfMemory);
   RtfSource source(draft.session(), desc);
   if (source.status() != 0) return source.status();
@@ -224,9 +218,9 @@ VimStatus WriteRtfItem(DraftMessage& draft, const char* title, const VimBufferDe
 
   std::unique_ptr<NewItem> added;
   OwnedStream text;
-  result = AddItemWithStream(items, kTextBody, TitleOrFileName(title, desc), &text, &added);
+  result = AddItemWithStream(items, stored::kTextBody, TitleOrFileName(title, desc), &text, &added);
   if (result != 0) return result;
-  OwnedStream runs(OpenItemStream(items, kTextRuns, kOpenForWriting));
+  OwnedStream runs(OpenItemStream(items, stored::kTextAttributeRuns, kOpenForWriting));
   if (runs == nullptr) return Status(status::kOutOfMemory);
   TextAttributeRecord record;
   record.text_class = TextAttributeRecord::kRichText;
@@ -246,7 +240,7 @@ VimStatus WritePlainFileItem(DraftMessage& draft, const char* title, const char*
     BlockSource probe(draft.session(), desc);
     if (probe.status() != 0) return probe.status();
   }
-  EngineObject* items = ItemsOf(draft);
+  EngineObject* items = draft.Items();
   if (items == nullptr) return Status(status::kOutOfMemory);
   const EngineError made = AddNamedEntryTranslated(items, Given(title) ? title : path);
   if (made != err::kOk) return MapEngineStatus(made);
@@ -285,7 +279,7 @@ VimStatus WriteItemByType(DraftMessage& draft, const char* type_name, const char
 VimStatus WriteFileItem(DraftMessage& draft, const char* title, const char* path, std::uint32_t form) {
   if (draft.message() == nullptr) return Status(status::kOutOfMemory);
   if (form == kFileForm) return WritePlainFileItem(draft, title, path);
-  if (form == kMacintoshForm) return ImportAppleSingleFile(title, path, draft);
+  if (form == kMacintoshForm) return ImportAppleSingleFile(draft.session(), title, path, draft.Items());
   return Status(status::kBadArgument);
 }
 

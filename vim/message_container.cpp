@@ -73,11 +73,6 @@ int TypeOfMessage(Session* session, EngineObject* list) {
   return TypeOfText(text);
 }
 
-std::uint16_t Word(EngineObject* object, AttributeCode code) {
-  std::uint16_t value = 0;
-  return GetAttribute(object, code, &value, sizeof value) == err::kOk ? value : 0;
-}
-
 bool PriorityPasses(std::uint16_t engine_priority, std::uint16_t value) {
   switch (engine_priority) {
     case 0: return value == 1;
@@ -91,6 +86,9 @@ bool PriorityPasses(std::uint16_t engine_priority, std::uint16_t value) {
 struct MessageFilter {
   std::uint32_t selector = selector::kAll;
   const void* value = nullptr;
+  // The author and subject selectors: their text, upper-cased once for
+  // every message it is compared with.
+  std::string upper_text;
   int type = kAnyType;
   bool unread_only = false;
 };
@@ -105,20 +103,19 @@ bool SelectorPasses(const MessageFilter& filter, EngineObject* list) {
       return CompareVimDates(&range[0], &date) <= 0 && CompareVimDates(&date, &range[1]) <= 0;
     }
     case selector::kAuthor:
-      return Upper(ReadText(list, stored::kAuthor)) == Upper(static_cast<const char*>(filter.value));
+      return Upper(ReadText(list, stored::kAuthor)) == filter.upper_text;
     case selector::kPriority: {
       std::uint16_t wanted = 0;
       std::memcpy(&wanted, filter.value, sizeof wanted);
-      return PriorityPasses(Word(list, stored::kPriority), wanted);
+      return PriorityPasses(ReadWord(list, stored::kPriority), wanted);
     }
     case selector::kReceipt: {
       std::uint16_t wanted = 0;
       std::memcpy(&wanted, filter.value, sizeof wanted);
-      return Word(list, stored::kReceiptWanted) == wanted;
+      return ReadWord(list, stored::kReceiptWanted) == wanted;
     }
     case selector::kSubject:
-      return Upper(ReadText(list, stored::kSubject)).find(Upper(static_cast<const char*>(filter.value))) !=
-             std::string::npos;
+      return Upper(ReadText(list, stored::kSubject)).find(filter.upper_text) != std::string::npos;
     default: return true;
   }
 }
@@ -126,7 +123,7 @@ bool SelectorPasses(const MessageFilter& filter, EngineObject* list) {
 bool Qualifies(const MessageFilter& filter, Session* session, EngineObject* list) {
   if (!SelectorPasses(filter, list)) return false;
   if (filter.type != kAnyType && TypeOfMessage(session, list) != filter.type) return false;
-  if (filter.unread_only && (Word(list, stored::kReadMark) & 1) != 0) return false;
+  if (filter.unread_only && (ReadWord(list, stored::kReadMark) & 1) != 0) return false;
   return true;
 }
 
@@ -172,6 +169,9 @@ VimStatus MessageContainer::EnumerateMessages(VimRef* position, std::int32_t ski
   filter.selector = selector;
   filter.value = selector_value;
   filter.unread_only = flags == 1;
+  if (selector == selector::kAuthor || selector == selector::kSubject) {
+    filter.upper_text = Upper(static_cast<const char*>(selector_value));
+  }
   if (selector == selector::kType) {
     filter.type = TypeOfText(static_cast<const char*>(selector_value));
     if (filter.type < 0) {
@@ -331,7 +331,7 @@ VimStatus MessageContainer::CheckNewMail(std::uint16_t* flag) {
     inbox_messages_.reset(OpenObject(engine(), inbox_.get(), object_type::kMessages));
     if (inbox_messages_ == nullptr) return Status(status::kOutOfMemory);
     newest_seen_ = LastEntry(inbox_messages_.get());
-    *flag = Word(inbox_.get(), stored::kUnreadCount) != 0 ? 1 : 0;
+    *flag = ReadWord(inbox_.get(), stored::kUnreadCount) != 0 ? 1 : 0;
     return Status(status::kSuccess);
   }
   EngineObject* list = inbox_messages_.get();
@@ -341,7 +341,7 @@ VimStatus MessageContainer::CheckNewMail(std::uint16_t* flag) {
   const std::uint32_t count = CountEntries(list);
   std::uint32_t steps = 0;
   for (std::uint32_t at = last; at != 0 && at > newest_seen_ && steps <= count; at = PreviousEntry(list), ++steps) {
-    if ((Word(list, stored::kReadMark) & 1) == 0) {
+    if ((ReadWord(list, stored::kReadMark) & 1) == 0) {
       *flag = 1;
       break;
     }
@@ -353,7 +353,7 @@ VimStatus MessageContainer::CheckNewMail(std::uint16_t* flag) {
 VimStatus MessageContainer::GetUnreadCount(std::uint32_t* count) {
   if (inbox_ == nullptr) return Status(status::kOutOfMemory);
   ReloadObject(inbox_.get());
-  *count = Word(inbox_.get(), stored::kUnreadCount);
+  *count = ReadWord(inbox_.get(), stored::kUnreadCount);
   return Status(status::kSuccess);
 }
 

@@ -28,16 +28,6 @@ inline constexpr std::uint32_t kEvery = 58;
 inline constexpr std::uint32_t kContent = 62;
 }  // namespace item_class
 
-std::uint16_t Word(EngineObject* object, AttributeCode code) {
-  std::uint16_t value = 0;
-  return GetAttribute(object, code, &value, sizeof value) == err::kOk ? value : 0;
-}
-
-std::uint32_t Long(EngineObject* object, AttributeCode code) {
-  std::uint32_t value = 0;
-  return GetAttribute(object, code, &value, sizeof value) == err::kOk ? value : 0;
-}
-
 bool ItemQualifies(std::uint32_t filter, std::uint16_t type) {
   switch (filter) {
     case item_class::kAny:
@@ -81,7 +71,7 @@ VimStatus FillItemRecord(EngineObject* list, bool attached, std::uint32_t filter
     std::memcpy(out, &record, sizeof record);
     return Status(status::kSuccess);
   }
-  const std::uint16_t type = Word(list, stored::kItemType);
+  const std::uint16_t type = ReadWord(list, stored::kItemType);
   const std::uint32_t resolved = ResolvedClass(type);
   if (filter == item_class::kEvery && resolved == 0) return Status(status::kFailure);
   record.item_class = filter == item_class::kEvery ? resolved : filter;
@@ -92,7 +82,7 @@ VimStatus FillItemRecord(EngineObject* list, bool attached, std::uint32_t filter
   }
   CopyField(record.title, sizeof record.title, ReadText(list, stored::kTitle, sizeof record.title));
   if (type == stored::kFileItem) StripTrailingStamp(record.title);
-  record.size = Long(list, stored::kItemSize);
+  record.size = ReadLong(list, stored::kItemSize);
   record.item_type = type;
   std::memcpy(out, &record, sizeof record);
   return Status(status::kSuccess);
@@ -116,7 +106,7 @@ std::uint16_t IsLocalRecipient(EngineObject* addresses, std::uint32_t kind) {
   switch (kind) {
     case 0x10: case 0x1000: case 0x40000: case 0x10000: return 1;
     case 0x8: case 0x400: case 0x800: case 0x2000: case 0x20000:
-      return Word(addresses, stored::kRouteLength) == 0 ? 1 : 0;
+      return ReadWord(addresses, stored::kRouteLength) == 0 ? 1 : 0;
     default: return 0;
   }
 }
@@ -127,7 +117,7 @@ VimStatus FillRecipientItem(const VimAttrDesc& descriptor, std::uint32_t index, 
   if (descriptor.selector == 268 || descriptor.selector == 269) return Status(status::kNotSupported);
   if (descriptor.buffer == nullptr) return Status(status::kBadArgument);
   void* element = ElementOf(descriptor, index);
-  const std::uint32_t kind = Long(addresses, stored::kAddressKind);
+  const std::uint32_t kind = ReadLong(addresses, stored::kAddressKind);
   switch (descriptor.selector) {
     case 262: {
       if (descriptor.size != 2) return Status(status::kBufferTooSmall);
@@ -193,7 +183,7 @@ VimStatus OpenedMessage::EnumerateMessageItems(std::uint32_t item_class, VimRef*
   if (list == nullptr) return Status(status::kOutOfMemory);
   EngineObject* entries = list.get();
   QualifyingWalk walk(entries, skip_count, [&] {
-    return attached ? AttachedQualifies(item_class) : ItemQualifies(item_class, Word(entries, stored::kItemType));
+    return attached ? AttachedQualifies(item_class) : ItemQualifies(item_class, ReadWord(entries, stored::kItemType));
   });
   VimStatus begun = 0;
   if (referenced && position->id == 0) {

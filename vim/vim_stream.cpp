@@ -9,15 +9,6 @@
 namespace po::vim {
 namespace {
 
-// OpenPlainFile takes the name at byte 7 of a block: a 16-bit 0, a 32-bit
-// 0, the name's length, the name.
-std::string NameBlock(const char* name) {
-  std::string block(7, '\0');
-  block[6] = static_cast<char>(std::min<std::size_t>(std::strlen(name), 255));
-  block += name;
-  return block;
-}
-
 constexpr int kCreate = 0x80;
 
 File* OpenNamedFile(const char* name, StreamAccess access, bool create) {
@@ -27,6 +18,13 @@ File* OpenNamedFile(const char* name, StreamAccess access, bool create) {
 }
 
 }  // namespace
+
+std::string NameBlock(const char* name) {
+  std::string block(7, '\0');
+  block[6] = static_cast<char>(std::min<std::size_t>(std::strlen(name), 255));
+  block += name;
+  return block;
+}
 
 VimStream::VimStream(VimSession* session, const VimBufferDesc& desc, std::uint32_t size_to_use, bool create,
                      StreamAccess access)

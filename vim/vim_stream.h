@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/flat/flat_api.h"
 #include "vim/buffer_desc.h"
@@ -17,6 +18,10 @@
 #include "vim/vim_status.h"
 
 namespace po::vim {
+
+// The name block OpenPlainFile takes: a 16-bit 0, a 32-bit 0, the name's
+// length, the name.
+std::string NameBlock(const char* name);
 
 // Sources open their file read-only, sinks read-write.
 enum class StreamAccess { kRead, kWrite };

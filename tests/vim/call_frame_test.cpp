@@ -19,8 +19,6 @@
 namespace po::vim {
 namespace {
 
-constexpr VimStatus St(std::uint16_t code, EngineError engine_code = 0) { return MakeVimStatus(code, engine_code); }
-
 TEST(CallFrame, WhatTheWorkThrowsBecomesAStatus) {
   ResetLibraryState();
   MarkLibraryInitialised();

@@ -18,9 +18,6 @@
 
 namespace po::vim {
 
-// A status of the VIM layer, for comparisons.
-constexpr VimStatus St(std::uint16_t code, EngineError engine_code = 0) { return MakeVimStatus(code, engine_code); }
-
 // What a stored message shows through the engine.
 struct StoredMessageView {
   std::string subject;

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/env.h"
@@ -16,22 +13,10 @@
 #include "vim/opened_message.h"
 #include "vim/temp_item_file.h"
 #include "vim/vim_status.h"
+#include "vim/vim_stream.h"
 
 namespace po::vim {
 namespace {
-
-constexpr VimStatus St(std::uint16_t code, EngineError engine_code = 0) { return MakeVimStatus(code, engine_code); }
-
-std::string FileText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& name, const std::string& text) {
-  std::ofstream(name, std::ios::binary) << text;
-}
 
 bool Exists(const std::string& name) { return CurrentEnv()->FileExists(name); }
 
@@ -74,11 +59,11 @@ TEST_F(ItemReaderTest, AWholeItemGoesIntoMemoryOrAFile) {
   EXPECT_EQ(small.substr(0, 40), BudgetText().substr(0, 40));
   EXPECT_EQ(small[40], '#');
 
-  WriteFile("whole.txt", std::string(3000, 'x'));
+  scratch_.WriteFile("whole.txt", std::string(3000, 'x'));
   VimBufferDesc to_file{55, nullptr, 9, "whole.txt"};
   ASSERT_EQ(VIMGetMessageItem(budget_, text_, nullptr, 55, &to_file), 0u);
   EXPECT_EQ(to_file.size, 1000u);
-  EXPECT_EQ(FileText("whole.txt"), BudgetText()) << "the file is made anew";
+  EXPECT_EQ(scratch_.ReadFile("whole.txt"), BudgetText()) << "the file is made anew";
 
   VimHandle lunch = OpenMessage(Find("Lunch plans"));
   std::string file_bytes(64, 0);
@@ -172,20 +157,20 @@ TEST_F(ItemReaderTest, AStreamIsReadInPiecesFromWhereItStands) {
 }
 
 TEST_F(ItemReaderTest, AFileDestinationIsMadeOnTheFirstReadAndAppendedToLater) {
-  WriteFile("parts.txt", "old content");
+  scratch_.WriteFile("parts.txt", "old content");
   ItemReader reader(Opened(budget_), text_.id);
   VimBufferDesc first{400, nullptr, 0, "parts.txt"};
   ASSERT_EQ(reader.ReadItemContent(&first, nullptr), 0u);
-  EXPECT_EQ(FileText("parts.txt"), BudgetText().substr(0, 400));
+  EXPECT_EQ(scratch_.ReadFile("parts.txt"), BudgetText().substr(0, 400));
   VimBufferDesc second{300, nullptr, first.position, "parts.txt"};
   ASSERT_EQ(reader.ReadItemContent(&second, nullptr), 0u);
   EXPECT_EQ(second.size, 300u);
-  EXPECT_EQ(FileText("parts.txt"), BudgetText().substr(0, 700));
+  EXPECT_EQ(scratch_.ReadFile("parts.txt"), BudgetText().substr(0, 700));
   // After the sequence ends the file is opened again, not made anew.
   reader.ReleaseSink();
   VimBufferDesc third{300, nullptr, second.position, "parts.txt"};
   ASSERT_EQ(reader.ReadItemContent(&third, nullptr), 0u);
-  EXPECT_EQ(FileText("parts.txt"), BudgetText());
+  EXPECT_EQ(scratch_.ReadFile("parts.txt"), BudgetText());
   // A reader on an item without content delivers nothing.
   ItemReader none(Opened(budget_), 40);
   char byte = '#';
@@ -214,14 +199,8 @@ TEST_F(ItemReaderTest, ATextItemIsDeliveredAsRichText) {
   VimHandle stream = VIM_NO_HANDLE;
   ASSERT_EQ(VIMOpenMessageItem(budget_, text_, "VIM_RTF", 55, &stream), 0u);
   EXPECT_TRUE(Exists("vim04321.tmp"));
-  std::string read;
-  char piece[100];
-  VimBufferDesc desc{100, piece, 0, nullptr};
   VimStatus status = 0;
-  while ((status = VIMReadItemStream(stream, &desc)) == 0) {
-    read.append(piece, desc.size);
-    desc.size = 100;
-  }
+  const std::string read = ReadStreamToEnd(stream, 100, &status);
   EXPECT_EQ(status, St(24));
   EXPECT_EQ(read, document);
   ASSERT_EQ(VIMCloseItemStream(stream), 0u);
@@ -236,11 +215,8 @@ TEST_F(ItemReaderTest, AStreamsTemporaryItemFileGoesWithTheStream) {
     char name[kTempItemNameSize];
     std::int32_t number = 0;
     EXPECT_EQ(CreateTempItemFile(name, &number), 0);
-    WriteFile(name, bytes);
-    std::string block(7, '\0');
-    block[6] = static_cast<char>(std::strlen(name));
-    block += name;
-    reader->TakeTempFile(OpenPlainFile(nullptr, block.c_str(), 0), number);
+    scratch_.WriteFile(name, bytes);
+    reader->TakeTempFile(OpenPlainFile(nullptr, NameBlock(name).c_str(), 0), number);
     return std::pair<VimHandle, std::string>(Handles().Add(std::move(reader), session_), name);
   };
   auto [stream, name] = open_with_temp_file(std::string(250, 'R'));

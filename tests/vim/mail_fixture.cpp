@@ -174,6 +174,17 @@ std::vector<VimItemRecord> MailTest::Items(VimHandle message, std::uint32_t sele
   return records;
 }
 
+std::string MailTest::ReadStreamToEnd(VimHandle stream, std::uint32_t piece_size, VimStatus* last) {
+  std::string piece(piece_size, 0);
+  std::string read;
+  VimBufferDesc desc{piece_size, piece.data(), 0, nullptr};
+  while ((*last = VIMReadItemStream(stream, &desc)) == 0) {
+    read.append(piece.data(), desc.size);
+    desc.size = piece_size;
+  }
+  return read;
+}
+
 void MailTest::PostToBrown(const std::string& subject, const std::string& text) {
   test::MessageToPost plan;
   plan.subject = subject;

@@ -44,6 +44,9 @@ class MailTest : public VimSessionTest {
   VimHandle OpenMessage(const VimRef& reference);
   // The items of an opened message (selector 58).
   std::vector<VimItemRecord> Items(VimHandle message, std::uint32_t selector = 58, std::uint32_t item_class = 0);
+  // Reads an item stream in pieces of `piece_size` bytes until a read
+  // fails: the bytes delivered; `last` is the failed read's status.
+  static std::string ReadStreamToEnd(VimHandle stream, std::uint32_t piece_size, VimStatus* last);
 
   // Posts a message from John Smith to Ann Brown.
   void PostToBrown(const std::string& subject, const std::string& text = "");

@@ -16,8 +16,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-constexpr VimStatus St(std::uint16_t code, EngineError engine_code = 0) { return MakeVimStatus(code, engine_code); }
-
 const Strings kInbox = {"Budget report", "Lunch plans", "Fwd: Budget", "Scan", "Receipt of"};
 
 // The inbox subjects with the receipt's date cut off.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/env.h"
@@ -12,15 +11,6 @@
 
 namespace po::vim {
 namespace {
-
-constexpr VimStatus St(std::uint16_t code, EngineError engine_code = 0) { return MakeVimStatus(code, engine_code); }
-
-std::string FileText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool Exists(const std::string& name) { return CurrentEnv()->FileExists(name); }
 
@@ -41,7 +31,7 @@ class MessageFileTest : public MailTest {
 TEST_F(MessageFileTest, AWrittenMessageOpensWithItsHeaderAndItems) {
   std::ofstream("budget.msg") << "an older file";
   ASSERT_EQ(VIMWriteMessageToFile(budget_, 0, "budget.msg"), 0u);
-  EXPECT_NE(FileText("budget.msg"), "an older file");
+  EXPECT_NE(scratch_.ReadFile("budget.msg"), "an older file");
   EXPECT_FALSE(Exists("budget.msg.$00")) << "nothing is left beside it";
 
   VimHandle from_file = VIM_NO_HANDLE;
@@ -71,7 +61,7 @@ TEST_F(MessageFileTest, AWriteThatFailsLeavesTheOldFile) {
   fixture_.env().FailAlways(FaultOp::kWrite, kDosAccessDenied);
   EXPECT_EQ(VIMWriteMessageToFile(budget_, 0, "kept.msg"), St(22));
   fixture_.env().ClearFaults();
-  EXPECT_EQ(FileText("kept.msg"), "an older file");
+  EXPECT_EQ(scratch_.ReadFile("kept.msg"), "an older file");
   EXPECT_FALSE(Exists("kept.msg.$00"));
   // Nor does a path that cannot be written make anything.
   EXPECT_EQ(VIMWriteMessageToFile(budget_, 0, "no such dir/x.msg"), St(22));
@@ -101,7 +91,7 @@ TEST_F(MessageFileTest, ArgumentsAndBadFiles) {
   ASSERT_EQ(VIMOpenMessageFromFile(container_, "good.msg", &opened), 0u);
   EXPECT_EQ(Subject(opened), "Budget report");
   // A damaged copy: the record cut short.
-  const std::string good = FileText("good.msg");
+  const std::string good = scratch_.ReadFile("good.msg");
   std::ofstream("cut.msg", std::ios::binary) << good.substr(0, good.size() / 2);
   VimHandle cut = VIM_NO_HANDLE;
   const VimStatus status = VIMOpenMessageFromFile(session_, "cut.msg", &cut);

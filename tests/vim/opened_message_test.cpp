@@ -19,8 +19,6 @@
 namespace po::vim {
 namespace {
 
-constexpr VimStatus St(std::uint16_t code, EngineError engine_code = 0) { return MakeVimStatus(code, engine_code); }
-
 std::uint32_t Le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;

@@ -16,8 +16,6 @@
 namespace po::vim {
 namespace {
 
-constexpr VimStatus St(std::uint16_t code, EngineError engine_code = 0) { return MakeVimStatus(code, engine_code); }
-
 VimNameRecord User(const char* name) {
   VimNameRecord record{};
   record.entity_type = 26;
@@ -209,14 +207,8 @@ TEST_F(SentMessageTest, AMacintoshFileIsReadBackAsAnAppleSingleFile) {
   EXPECT_EQ(checked.entries.at(1), data);
   VimHandle stream = VIM_NO_HANDLE;
   ASSERT_EQ(VIMOpenMessageItem(opened, item, nullptr, 5, &stream), 0u);
-  std::string pieces;
-  char piece[300];
-  VimBufferDesc desc{300, piece, 0, nullptr};
   VimStatus status = 0;
-  while ((status = VIMReadItemStream(stream, &desc)) == 0) {
-    pieces.append(piece, desc.size);
-    desc.size = 300;
-  }
+  const std::string pieces = ReadStreamToEnd(stream, 300, &status);
   EXPECT_EQ(status, St(24));
   EXPECT_EQ(pieces, whole);
   EXPECT_EQ(VIMCloseItemStream(stream), 0u);

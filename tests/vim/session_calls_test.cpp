@@ -23,8 +23,6 @@
 namespace po::vim {
 namespace {
 
-constexpr VimStatus St(std::uint16_t code, EngineError engine_code = 0) { return MakeVimStatus(code, engine_code); }
-
 TEST_F(VimSessionTest, QueryCapabilityAnswersItsTable) {
   struct Case {
     std::uint32_t selector;

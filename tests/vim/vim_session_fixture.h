@@ -21,6 +21,9 @@ inline constexpr std::uint32_t kVersion = 100;
 inline constexpr std::uint32_t kCodePage437 = 17;
 inline constexpr char kCentUser437[] = "Cent\x9B";
 
+// A status of the VIM layer, for comparisons.
+constexpr VimStatus St(std::uint16_t code, EngineError engine_code = 0) { return MakeVimStatus(code, engine_code); }
+
 class VimSessionTest : public ::testing::Test {
  protected:
   VimSessionTest();
